@@ -1,0 +1,91 @@
+// Opens the two files in a fixed order with a fixed account on the console,
+// hands them to the writer, and decides the status only once the output is
+// flushed and closed, because a full disk often shows up only there.
+#include "conversion_run.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "../image/ram_writer.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Opening a folder for reading succeeds on POSIX and fails only at the first
+// read; treat it as the failed open it is on Windows.
+std::FILE* open_input(const char* name)
+{
+    std::FILE* in = std::fopen(name, "r");
+    std::error_code ec;
+    if (in != nullptr && fs::is_directory(name, ec)) {
+        std::fclose(in);
+        return nullptr;
+    }
+    return in;
+}
+
+// Truncating OUTFILE when it is INFILE under any name would destroy the
+// program before it is read.
+bool is_same_file(const char* in_name, const char* out_name)
+{
+    std::error_code ec;
+    return fs::is_regular_file(in_name, ec) && fs::equivalent(in_name, out_name, ec);
+}
+
+// Flushes and closes the output, reporting whether every byte reached it.
+bool close_output(std::FILE* out)
+{
+    const bool flushed = std::fflush(out) == 0 && std::ferror(out) == 0;
+    return std::fclose(out) == 0 && flushed;
+}
+
+int fail(const char* message, int status)
+{
+    std::fputs(message, stderr);
+    return status;
+}
+
+}  // namespace
+
+int run_conversion(int argc, char* argv[])
+{
+    if (argc < 3) {
+        const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "bin2ram";
+        std::fprintf(stderr, "Syntax Error: %s: INFILE OUTFILE\n", self);
+        return status_usage;
+    }
+    const char* in_name = argv[1];
+    const char* out_name = argv[2];
+
+    std::fputs("Attempting to open .bin file...\n", stdout);
+    std::FILE* in = open_input(in_name);
+    if (in == nullptr)
+        return fail("Error:Cannot open inputfile\n", status_no_input);
+    std::printf("...%s sucessfully opened\n", in_name);
+
+    std::fputs("Creating output file...\n", stdout);
+    if (is_same_file(in_name, out_name))
+        return fail("Error: Outfile is the inputfile\n", status_no_output);
+    std::FILE* out = std::fopen(out_name, "w");
+    if (out == nullptr)
+        return fail("Error: Outfile allocation failed\n", status_no_output);
+    std::printf("...%s sucessuflly created\n", out_name);
+    std::printf("Now writting contents of %s...\n", out_name);
+
+    const long long words = write_ram_module(out, out_name, in);
+
+    if (!close_output(out))
+        return fail("Error: Cannot write outfile\n", status_write_failed);
+    if (std::ferror(in) != 0)
+        return fail("Error: Cannot read inputfile\n", status_read_failed);
+    if (words > load_region_words) {
+        std::fprintf(stderr, "Error: %s holds %s words, more than the 744 that fit\n", in_name,
+                     std::to_string(words).c_str());
+        return status_too_many_words;
+    }
+    std::printf("...Writting contents of %s complete\n", out_name);
+    return status_written;
+}

@@ -1,0 +1,21 @@
+// The conversion run: checks the command line, opens INFILE and OUTFILE,
+// writes the RAM module file and turns the outcome into an exit status.
+#ifndef BIN2RAM_CLI_CONVERSION_RUN_HPP
+#define BIN2RAM_CLI_CONVERSION_RUN_HPP
+
+// Exit statuses. Success is 1, as build scripts written for this tool expect.
+enum exit_status : int {
+    status_written = 1,
+    status_usage = -1,
+    status_no_input = -2,
+    status_no_output = -3,
+    status_read_failed = -4,
+    status_too_many_words = -5,
+    status_write_failed = -6,
+};
+
+// Runs one conversion for `bin2ram INFILE OUTFILE`; further arguments are
+// ignored. Progress goes to standard output, each failure to standard error.
+int run_conversion(int argc, char* argv[]);
+
+#endif

@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs the tools the test suite drives: GHDL for simulating the generated
+# module, MinGW for the 32-bit Windows build, and Wine (32-bit) to run it.
+# Each package is installed only when its command is missing, so a machine that
+# already has everything pays for a few `command -v` calls and nothing else.
+set -eu
+
+need=""
+have() { command -v "$1" >/dev/null 2>&1; }
+
+have ghdl || need="$need ghdl"
+have i686-w64-mingw32-g++-posix || have i686-w64-mingw32-g++ || need="$need g++-mingw-w64-i686"
+# wine32 is what runs a PE32 program; plain `wine` without it cannot.
+if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed'; then
+    need="$need wine wine32:i386"
+fi
+have valgrind || need="$need valgrind"
+have zip || need="$need zip"
+
+[ -z "$need" ] && exit 0
+
+if [ "$(id -u)" != 0 ]; then
+    echo "install-test-deps: missing:$need; run this script as root to install them" >&2
+    exit 1
+fi
+
+case " $need " in
+*wine32*)
+    dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386 ;;
+esac
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+# shellcheck disable=SC2086
+apt-get install -y -qq --no-install-recommends $need
