@@ -1,0 +1,435 @@
+#!/usr/bin/env python3
+"""End-to-end table for bin2ram: runs the real program once per case, each in a
+fresh folder, and checks its exit status, standard output and standard error
+byte for byte, the output file's bytes, and the files that must be left alone.
+
+Expected RAM module files are built from the golden file: its preset region and
+module tail are taken as they stand, the header line is re-made for the case's
+OUTFILE, and the load region is laid out from the case's words. The golden file
+itself is checked against the demo run, so the whole chain is anchored there.
+
+The same table serves every platform the program is built for; a case that has
+no meaning on a platform says so in `only`.
+"""
+
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass, field
+from typing import Callable, Dict, List, Optional
+
+HEAD_LINES = 3 + 20 + 256  # header comment, module head, preset region
+TAIL_LINES = 18  # closing word and module tail
+LOAD_WORDS = 744
+
+
+@dataclass
+class Platform:
+    name: str
+    runner: List[str]
+    eol: bytes
+    # How the program sees its own name when started as `runner + [exe]`.
+    argv0: Callable[[str], str]
+
+
+@dataclass
+class Outcome:
+    status: int
+    stdout: bytes
+    stderr: bytes
+    outfile: Optional[bytes]
+
+
+@dataclass
+class Case:
+    name: str
+    # Lays out the case's folder and returns the command-line arguments.
+    setup: Callable[[str], List[str]]
+    status: int
+    # Progress lines expected on standard output (see progress()).
+    stdout: Callable[["Ctx"], bytes]
+    stderr: Callable[["Ctx"], bytes]
+    # OUTFILE as typed, and the words its load region must hold; None when the
+    # case writes no RAM module file.
+    outfile: Optional[str] = None
+    words: Optional[Callable[[str], List[bytes]]] = None
+    # Files whose bytes must be unchanged (path -> bytes) or that must not
+    # exist (path -> None) once the run is over.
+    untouched: Callable[[str], Dict[str, Optional[bytes]]] = lambda d: {}
+    only: tuple = ("linux", "win32")
+    timeout: int = 120
+    # Optional extra check on the output file, for cases too large to model.
+    check_output: Optional[Callable[["Ctx", str], Optional[str]]] = None
+
+
+@dataclass
+class Ctx:
+    platform: Platform
+    exe: str
+    args: List[str] = field(default_factory=list)
+
+
+class Model:
+    """The RAM module file laid out from the golden file's fixed parts."""
+
+    def __init__(self, golden: bytes):
+        lines = golden.split(b"\n")
+        first = lines[0]
+        assert first.startswith(b"-- demo.vhd "), "golden file must be made for OUTFILE demo.vhd"
+        self.credit_rest = first[len(b"-- demo.vhd"):]
+        self.preset = b"\n".join(lines[1:HEAD_LINES]) + b"\n"
+        self.tail = b"\n".join(lines[-TAIL_LINES:])
+        self.golden_load = lines[HEAD_LINES:-TAIL_LINES]
+
+    def file(self, outfile: bytes, words: List[bytes], eol: bytes) -> bytes:
+        body = [b"-- " + outfile + self.credit_rest + b"\n", self.preset]
+        body += [b'   "' + w + b'",\n' for w in words]
+        body.append(b'   "0000000000000000",\n' * max(0, LOAD_WORDS - len(words)))
+        body.append(self.tail)
+        text = b"".join(body)
+        return text.replace(b"\n", eol) if eol != b"\n" else text
+
+
+def enc(s: str) -> bytes:
+    return os.fsencode(s)
+
+
+def progress(stage: int, infile: str = "", outfile: str = "") -> bytes:
+    """Standard output up to `stage`: 1 tried the input, 3 opened it and is
+    creating the output, 5 is writing, 6 is complete."""
+    lines = [
+        b"Attempting to open .bin file...\n",
+        b"..." + enc(infile) + b" sucessfully opened\n",
+        b"Creating output file...\n",
+        b"..." + enc(outfile) + b" sucessuflly created\n",
+        b"Now writting contents of " + enc(outfile) + b"...\n",
+        b"...Writting contents of " + enc(outfile) + b" complete\n",
+    ]
+    return b"".join(lines[:stage])
+
+
+def write(path: str, data: bytes) -> None:
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def words16(count: int, seed: int) -> List[bytes]:
+    rng = random.Random(seed)
+    return [format(rng.getrandbits(16), "016b").encode() for _ in range(count)]
+
+
+def bin_file(words: List[bytes], leading: bytes = b"0000000000000000", sep: bytes = b"\n") -> bytes:
+    return sep.join([leading] + words) + sep
+
+
+# --- the table -------------------------------------------------------------
+
+MSG_IN = b"Error:Cannot open inputfile\n"
+MSG_OUT = b"Error: Outfile allocation failed\n"
+MSG_SAME = b"Error: Outfile is the inputfile\n"
+MSG_READ = b"Error: Cannot read inputfile\n"
+MSG_WRITE = b"Error: Cannot write outfile\n"
+KEEP = b"old contents that must survive\n"
+NOTHING = lambda c: b""  # noqa: E731
+DEMO_WORDS: List[bytes] = []
+DEMO_BIN = b""
+
+
+def too_many(infile: str, n: int) -> bytes:
+    return b"Error: " + enc(infile) + b" holds " + str(n).encode() + b" words, more than the 744 that fit\n"
+
+
+def ok(infile: str, outfile: str, words, data: Callable[[], bytes], folders=(), extra=(), **kw) -> Case:
+    """A run that converts `data`, saved as INFILE, and succeeds. `folders` are
+    made first; `extra` arguments follow the two file names."""
+
+    def setup(d):
+        for sub in folders:
+            os.mkdir(os.path.join(d, sub))
+        write(os.path.join(d, infile), data())
+        return [infile, outfile] + list(extra)
+
+    return Case(name=kw.pop("name"), setup=setup, status=1,
+                stdout=lambda c: progress(6, infile, outfile), stderr=NOTHING,
+                outfile=outfile, words=words, **kw)
+
+
+def usage_case(name: str, args: List[str]) -> Case:
+    def setup(d):
+        write(os.path.join(d, "a.bin"), DEMO_BIN)
+        return args
+
+    return Case(name=name, setup=setup, status=-1, stdout=NOTHING,
+                stderr=lambda c: b"Syntax Error: " + enc(c.platform.argv0(c.exe)) + b": INFILE OUTFILE\n",
+                untouched=lambda d: {"a.bin": DEMO_BIN, "out.vhd": None})
+
+
+def same_file_case(name: str, make_out: Callable[[str], str], only=("linux", "win32")) -> Case:
+    """OUTFILE names INFILE by some other road; nothing may be truncated."""
+
+    def setup(d):
+        write(os.path.join(d, "prog.bin"), DEMO_BIN)
+        return ["prog.bin", make_out(d)]
+
+    return Case(name=name, setup=setup, status=-3,
+                stdout=lambda c: progress(3, "prog.bin"),
+                stderr=lambda c: MSG_SAME,
+                untouched=lambda d: {"prog.bin": DEMO_BIN}, only=only)
+
+
+def table() -> List[Case]:
+    cases: List[Case] = []
+    add = cases.append
+
+    # Command line.
+    add(usage_case("no arguments", []))
+    add(usage_case("one file name", ["a.bin"]))
+    add(ok("a.bin", "out.vhd", lambda d: DEMO_WORDS, lambda: DEMO_BIN, name="three file names: the third is ignored",
+           extra=["extra.vhd", "more.vhd"], untouched=lambda d: {"extra.vhd": None, "more.vhd": None}))
+
+    # Opening INFILE.
+    def missing_input(d):
+        write(os.path.join(d, "out.vhd"), KEEP)
+        return ["missing.bin", "out.vhd"]
+
+    add(Case("INFILE does not exist: OUTFILE is not truncated", missing_input, -2,
+             lambda c: progress(1), lambda c: MSG_IN, untouched=lambda d: {"out.vhd": KEEP}))
+    add(Case("INFILE is empty string", lambda d: ["", "out.vhd"], -2,
+             lambda c: progress(1), lambda c: MSG_IN, untouched=lambda d: {"out.vhd": None}))
+
+    def folder_input(d):
+        os.mkdir(os.path.join(d, "folder"))
+        write(os.path.join(d, "out.vhd"), KEEP)
+        return ["folder", "out.vhd"]
+
+    add(Case("INFILE is a folder", folder_input, -2, lambda c: progress(1), lambda c: MSG_IN,
+             untouched=lambda d: {"out.vhd": KEEP}))
+
+    # Creating OUTFILE.
+    def no_folder(d):
+        write(os.path.join(d, "a.bin"), DEMO_BIN)
+        return ["a.bin", os.path.join("nowhere", "out.vhd")]
+
+    add(Case("OUTFILE in a folder that does not exist", no_folder, -3,
+             lambda c: progress(3, "a.bin"), lambda c: MSG_OUT,
+             untouched=lambda d: {"a.bin": DEMO_BIN, "nowhere": None}))
+
+    def empty_out(d):
+        write(os.path.join(d, "a.bin"), DEMO_BIN)
+        return ["a.bin", ""]
+
+    add(Case("OUTFILE is empty string", empty_out, -3, lambda c: progress(3, "a.bin"), lambda c: MSG_OUT,
+             untouched=lambda d: {"a.bin": DEMO_BIN}))
+
+    # OUTFILE is INFILE.
+    add(same_file_case("same file by the same name", lambda d: "prog.bin"))
+    def other_path(d):
+        os.mkdir(os.path.join(d, "sub"))
+        return os.path.join(".", "sub", "..", "prog.bin")
+
+    add(same_file_case("same file by another path", other_path))
+
+    def hard_link(d):
+        os.link(os.path.join(d, "prog.bin"), os.path.join(d, "link.bin"))
+        return "link.bin"
+
+    add(same_file_case("same file by hard link", hard_link))
+
+    def sym_link(d):
+        os.symlink("prog.bin", os.path.join(d, "sym.vhd"))
+        return "sym.vhd"
+
+    add(same_file_case("same file by symbolic link", sym_link, only=("linux",)))
+
+    # The words.
+    add(ok("demo.bin", "demo.vhd", lambda d: DEMO_WORDS, lambda: DEMO_BIN, name="demo program"))
+    add(ok("empty.bin", "out.vhd", lambda d: [], lambda: b"", name="empty INFILE: all zero words"))
+    add(ok("blank.bin", "out.vhd", lambda d: [], lambda: b" \t\r\n\v\f \n", name="only white space"))
+    add(ok("one.bin", "out.vhd", lambda d: [], lambda: b"0101010101010101\n", name="leading token only"))
+    add(ok("one.bin", "out.vhd", lambda d: [b"1111000011110000"],
+           lambda: b"0000000000000001\n1111000011110000", name="one word, no line end after it"))
+    w744 = words16(744, 744)
+    add(ok("full.bin", "out.vhd", lambda d: w744, lambda: bin_file(w744), name="exactly 744 words: no zero lines"))
+    w743 = words16(743, 743)
+    add(ok("w743.bin", "out.vhd", lambda d: w743, lambda: bin_file(w743), name="743 words: one zero line"))
+    mixed = words16(9, 9)
+    add(ok("crlf.bin", "out.vhd", lambda d: mixed, lambda: bin_file(mixed, sep=b"\r\n"), name="CR LF line ends"))
+    add(ok("row.bin", "out.vhd", lambda d: mixed,
+           lambda: b"0000000000001001 " + b" \t".join(mixed[:5]) + b"\n\t" + b"\t\t".join(mixed[5:]),
+           name="several words to a line, spaces and tabs"))
+    odd = [b"abc", b"%s%n%d%%", b"1" * 40, b"0101\x00\x80\xff\x1b", b"\xc3\xa9\xe2\x82\xac"]
+    add(ok("odd.bin", "out.vhd", lambda d: odd, lambda: b"x " + b"\n".join(odd), name="tokens copied verbatim",
+           only=("linux",)))
+    add(ok("program.txt", "out.vhd", lambda d: DEMO_WORDS, lambda: DEMO_BIN, name="INFILE need not end in .bin"))
+    add(ok("in.bin", os.path.join("sub", "%s%n out.vhd"), lambda d: DEMO_WORDS, lambda: DEMO_BIN,
+           folders=["sub"], name="OUTFILE with folder part and percent signs"))
+
+    def existing_out(d):
+        write(os.path.join(d, "a.bin"), DEMO_BIN)
+        write(os.path.join(d, "out.vhd"), b"x" * 100000)
+        return ["a.bin", "out.vhd"]
+
+    add(Case("existing OUTFILE is truncated and rewritten", existing_out, 1,
+             lambda c: progress(6, "a.bin", "out.vhd"), NOTHING, outfile="out.vhd", words=lambda d: DEMO_WORDS))
+
+    # Ctrl-Z ends a text-mode file on Windows; elsewhere it is a token byte.
+    ctrl_z = b"0000000000000010\n1010101010101010\n\x1a\n0101010101010101\n"
+    add(ok("z.bin", "out.vhd", lambda d: [b"1010101010101010", b"\x1a", b"0101010101010101"], lambda: ctrl_z,
+           name="Ctrl-Z is an ordinary byte", only=("linux",)))
+    add(ok("z.bin", "out.vhd", lambda d: [b"1010101010101010"], lambda: ctrl_z,
+           name="Ctrl-Z ends the file", only=("win32",)))
+
+    # Mended faults: read errors, too many words, write errors.
+    add(Case("read error on INFILE", lambda d: ["/proc/self/mem", "out.vhd"], -4,
+             lambda c: progress(5, "/proc/self/mem", "out.vhd"), lambda c: MSG_READ,
+             outfile="out.vhd", words=lambda d: [], only=("linux",)))
+    w745 = words16(745, 745)
+
+    def many(d):
+        write(os.path.join(d, "big.bin"), bin_file(w745))
+        return ["big.bin", "out.vhd"]
+
+    add(Case("745 words: all written, then refused", many, -5,
+             lambda c: progress(5, "big.bin", "out.vhd"), lambda c: too_many("big.bin", 745),
+             outfile="out.vhd", words=lambda d: w745))
+
+    def full_disk(d):
+        write(os.path.join(d, "a.bin"), DEMO_BIN)
+        return ["a.bin", "/dev/full"]
+
+    add(Case("write error on OUTFILE", full_disk, -6, lambda c: progress(5, "a.bin", "/dev/full"),
+             lambda c: MSG_WRITE, only=("linux",)))
+
+    def full_disk_many(d):
+        write(os.path.join(d, "big.bin"), bin_file(w745))
+        return ["big.bin", "/dev/full"]
+
+    add(Case("write error outranks too many words", full_disk_many, -6,
+             lambda c: progress(5, "big.bin", "/dev/full"), lambda c: MSG_WRITE, only=("linux",)))
+    return cases
+
+
+# --- running -----------------------------------------------------------------
+
+def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
+    d = tempfile.mkdtemp(prefix="bin2ram-e2e-")
+    try:
+        args = case.setup(d)
+        before = case.untouched(d)
+        try:
+            proc = subprocess.run(ctx.platform.runner + [ctx.exe] + args, cwd=d, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=case.timeout)
+        except subprocess.TimeoutExpired:
+            return ["timed out after %d s" % case.timeout]
+        problems = []
+        eol = ctx.platform.eol
+
+        def text(b: bytes) -> bytes:
+            return b.replace(b"\n", eol) if eol != b"\n" else b
+
+        if proc.returncode != case.status & 0xFF:
+            problems.append("exit status %d, expected %d" % (proc.returncode, case.status & 0xFF))
+        for stream, got, want in (("stdout", proc.stdout, text(case.stdout(ctx))),
+                                  ("stderr", proc.stderr, text(case.stderr(ctx)))):
+            if got != want:
+                problems.append("%s %r, expected %r" % (stream, got[:400], want[:400]))
+        if case.outfile is not None:
+            path = os.path.join(d, case.outfile)
+            if not os.path.isfile(path):
+                problems.append("no output file %s" % case.outfile)
+            elif case.check_output is not None:
+                why = case.check_output(ctx, path)
+                if why:
+                    problems.append(why)
+            else:
+                with open(path, "rb") as f:
+                    got = f.read()
+                want = model.file(enc(case.outfile), case.words(d), eol)
+                if got != want:
+                    at = next((i for i in range(min(len(got), len(want))) if got[i] != want[i]),
+                              min(len(got), len(want)))
+                    problems.append("output file differs at byte %d (%d bytes, expected %d): %r vs %r"
+                                    % (at, len(got), len(want), got[at:at + 40], want[at:at + 40]))
+        for rel, content in before.items():
+            path = os.path.join(d, rel)
+            if content is None:
+                if os.path.lexists(path):
+                    problems.append("%s was created" % rel)
+            elif not os.path.isfile(path):
+                problems.append("%s is gone" % rel)
+            else:
+                with open(path, "rb") as f:
+                    if f.read() != content:
+                        problems.append("%s was changed" % rel)
+        return problems
+    finally:
+        if keep:
+            print("  kept", d)
+        else:
+            shutil.rmtree(d, ignore_errors=True)
+
+
+def platforms(name: str, runner: List[str]) -> Platform:
+    if name == "linux":
+        return Platform("linux", runner, b"\n", lambda exe: exe)
+    if name == "win32":
+        return Platform("win32", runner, b"\r\n", lambda exe: exe)
+    raise SystemExit("unknown platform " + name)
+
+
+def main() -> int:
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--exe", required=True, help="the bin2ram program to run")
+    ap.add_argument("--platform", default="linux", choices=["linux", "win32"])
+    ap.add_argument("--runner", default="", help="command that starts the program, e.g. wine")
+    ap.add_argument("--golden", required=True)
+    ap.add_argument("--demo", required=True)
+    ap.add_argument("--only", action="append", default=[], help="run the cases whose name holds this text")
+    ap.add_argument("--keep", action="store_true", help="keep each case's folder")
+    ap.add_argument("--list", action="store_true")
+    opts = ap.parse_args()
+
+    global DEMO_BIN, DEMO_WORDS
+    with open(opts.demo, "rb") as f:
+        DEMO_BIN = f.read()
+    DEMO_WORDS = DEMO_BIN.split()[1:]
+    with open(opts.golden, "rb") as f:
+        golden = f.read()
+    model = Model(golden)
+    # Anchor: the model reproduces the golden file byte for byte.
+    if model.file(b"demo.vhd", DEMO_WORDS, b"\n") != golden:
+        print("golden file and model disagree")
+        return 1
+
+    platform = platforms(opts.platform, opts.runner.split())
+    ctx = Ctx(platform, os.path.abspath(opts.exe))
+    passed = failed = skipped = 0
+    for case in table():
+        if opts.only and not any(s in case.name for s in opts.only):
+            continue
+        if opts.list:
+            print(case.name)
+            continue
+        if platform.name not in case.only:
+            skipped += 1
+            continue
+        problems = run_case(case, ctx, model, opts.keep)
+        if problems:
+            failed += 1
+            print("FAIL", case.name)
+            for p in problems:
+                print("    " + p)
+        else:
+            passed += 1
+            print("ok  ", case.name)
+    print("%d passed, %d failed, %d skipped" % (passed, failed, skipped))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,132 @@
+// Layout of the RAM module file: header, preset region, load region, closing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ram_writer.hpp"
+
+namespace {
+
+struct written {
+    std::string text;
+    long long words;
+};
+
+written convert(std::string input, const std::string& out_name)
+{
+    char* buf = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buf, &size);
+    input.push_back('\n');  // fmemopen refuses a zero-size buffer; a line end adds no token
+    std::FILE* in = fmemopen(input.data(), input.size(), "r");
+    const long long n = write_ram_module(out, out_name, in);
+    std::fclose(in);
+    std::fclose(out);
+    written result{std::string(buf, size), n};
+    std::free(buf);
+    return result;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));  // the last line has no line end
+    return lines;
+}
+
+std::string word_at(int index)
+{
+    std::string w(16, '0');
+    for (int bit = 0; bit < 16; ++bit)
+        w[15 - bit] = ((index * 40503 + 17) >> bit & 1) ? '1' : '0';
+    return w;
+}
+
+std::string bin_of(int count)
+{
+    std::string bin = "header";
+    for (int i = 0; i < count; ++i)
+        bin += "\n" + word_at(i);
+    return bin;
+}
+
+std::string element(const std::string& word) { return "   \"" + word + "\","; }
+
+constexpr int first_load_line = 3 + 20 + 256;  // index of word 256
+constexpr int tail_lines = 18;                  // closing word and module tail
+
+class WriterCounts : public ::testing::TestWithParam<int> {};
+
+TEST_P(WriterCounts, LoadRegionHoldsWordsThenZerosUpToWord999)
+{
+    const int count = GetParam();
+    const written w = convert(bin_of(count), "out.vhd");
+    EXPECT_EQ(w.words, count);
+    const std::vector<std::string> lines = lines_of(w.text);
+    const int load = count > 744 ? count : 744;
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(first_load_line + load + tail_lines));
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(lines[first_load_line + i], element(word_at(i))) << "word " << 256 + i;
+    for (int i = count; i < 744; ++i)
+        ASSERT_EQ(lines[first_load_line + i], element("0000000000000000")) << "word " << 256 + i;
+    const std::size_t closing = static_cast<std::size_t>(first_load_line + load);
+    EXPECT_EQ(lines[closing], "   \"0000000000000000\");");
+    EXPECT_EQ(lines.back(), "end BHV;");
+    EXPECT_NE(w.text.back(), '\n');
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, WriterCounts, ::testing::Values(0, 1, 743, 744, 745));
+
+TEST(WriterLayout, PresetRegionWords)
+{
+    const std::vector<std::string> lines = lines_of(convert("", "x").text);
+    const int word0 = 3 + 20;
+    EXPECT_EQ(lines[word0 - 1], "");
+    EXPECT_EQ(lines[word0 - 2], "signal reg : memory := (");
+    EXPECT_EQ(lines[word0], element("0100000100000000"));
+    const char* block[] = {"0000010000000000", "0000010000110000", "0000010001010000",
+                           "0000010010100000", "0000010011100000", "1111110101110000"};
+    for (int addr = 1; addr < 256; ++addr) {
+        const bool in_block = addr >= 32 && addr <= 37;
+        EXPECT_EQ(lines[word0 + addr], element(in_block ? block[addr - 32] : "1111110100000000"))
+            << "word " << addr;
+    }
+}
+
+TEST(WriterLayout, NamesAndWordsAreNeverFormats)
+{
+    const written w = convert("lead %s%n%% %d", "dir/%s %n.vhd");
+    const std::vector<std::string> lines = lines_of(w.text);
+    EXPECT_EQ(lines[0], "-- dir/%s %n.vhd created by Bitloom beta:");
+    EXPECT_EQ(lines[first_load_line], element("%s%n%%"));
+    EXPECT_EQ(lines[first_load_line + 1], element("%d"));
+}
+
+TEST(WriterLayout, LongTokensAreCopiedWhole)
+{
+    const std::string huge(200000, '1');
+    const std::vector<std::string> lines = lines_of(convert("lead " + huge + " 01", "o").text);
+    EXPECT_EQ(lines[first_load_line], element(huge));
+    EXPECT_EQ(lines[first_load_line + 1], element("01"));
+}
+
+// The demo program against the golden file, byte for byte.
+TEST(WriterLayout, DemoMatchesGoldenFile)
+{
+    std::ifstream bin(BIN2RAM_DEMO_BIN, std::ios::binary), golden(BIN2RAM_GOLDEN_VHD, std::ios::binary);
+    ASSERT_TRUE(bin && golden);
+    std::stringstream bin_text, golden_text;
+    bin_text << bin.rdbuf();
+    golden_text << golden.rdbuf();
+    EXPECT_EQ(convert(bin_text.str(), "demo.vhd").text, golden_text.str());
+}
+
+}  // namespace
