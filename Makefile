@@ -5,7 +5,7 @@ CMAKE      ?= cmake
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all configure demo test clean
+.PHONY: all configure demo test bench clean
 
 all: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
@@ -21,6 +21,10 @@ demo: all
 
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Speed and memory next to cat, cp and srec_cat; prints a table, times no test.
+bench: all
+	bash bench/run.sh $(BUILD)/bin2ram
 
 clean:
 	rm -rf $(BUILD)
