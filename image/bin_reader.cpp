@@ -1,7 +1,8 @@
 // Block-wise token scanner over a text-mode input stream.
 #include "bin_reader.hpp"
 
-#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -14,28 +15,95 @@ bool refill(std::FILE* in, std::string& block, std::string_view& rest)
     return got != 0;
 }
 
+constexpr std::uint64_t byte_ones = 0x0101010101010101u;
+constexpr std::uint64_t byte_highs = 0x8080808080808080u;
+
+// True when one of the eight bytes at `p` is below '!', the only bytes that
+// can be separators. Exact per byte, with no carry between bytes, so a NUL or
+// a byte of 0x80 to 0xFF beside a separator cannot hide or fake it.
+bool may_hold_separator(const char* p)
+{
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, sizeof chunk);
+    const std::uint64_t low7_at_least_bang = (chunk & ~byte_highs) + (0x80 - '!') * byte_ones;
+    return (~(chunk | low7_at_least_bang) & byte_highs) != 0;
+}
+
+// The first separator in [p, end), or end. Words of 16 digits are passed over
+// eight bytes at a time; only a chunk that may hold a separator is looked at
+// byte by byte.
+const char* find_separator(const char* p, const char* end)
+{
+    for (;;) {
+        while (end - p >= 8 && !may_hold_separator(p))
+            p += 8;
+        const char* const stop = end - p >= 8 ? p + 8 : end;
+        for (; p != stop; ++p) {
+            if (is_word_separator(*p))
+                return p;
+        }
+        if (p == end)
+            return end;
+    }
+}
+
+const char* skip_separators(const char* p, const char* end)
+{
+    while (p != end && is_word_separator(*p))
+        ++p;
+    return p;
+}
+
+std::size_t distance(const char* from, const char* to)
+{
+    return static_cast<std::size_t>(to - from);
+}
+
 }  // namespace
 
-bool next_word(std::FILE* in, std::string& block, std::string_view& rest, std::string& word)
+bool next_token(std::FILE* in, std::string& block, std::string_view& rest, std::string& spill,
+                std::string_view& token)
 {
-    word.clear();
+    token = {};
     for (;;) {
-        const auto start = std::find_if_not(rest.begin(), rest.end(), is_word_separator);
-        rest.remove_prefix(static_cast<std::size_t>(start - rest.begin()));
+        rest.remove_prefix(distance(rest.data(), skip_separators(rest.data(), rest.data() + rest.size())));
         if (!rest.empty())
             break;
         if (!refill(in, block, rest))
             return false;
     }
-    // A token may run across blocks; it is gathered whole, however long.
-    for (;;) {
-        const auto end = std::find_if(rest.begin(), rest.end(), is_word_separator);
-        const auto length = static_cast<std::size_t>(end - rest.begin());
-        word.append(rest.data(), length);
-        rest.remove_prefix(length);
-        if (!rest.empty() || !refill(in, block, rest))
-            return true;
+    const char* end = find_separator(rest.data(), rest.data() + rest.size());
+    if (end != rest.data() + rest.size()) {
+        token = rest.substr(0, distance(rest.data(), end));
+        rest.remove_prefix(token.size());
+        return true;
     }
+    // The token runs up to the end of the block and may go on in the next
+    // one; it is gathered whole, however long.
+    spill.assign(rest.data(), rest.size());
+    rest = {};
+    while (refill(in, block, rest)) {
+        end = find_separator(rest.data(), rest.data() + rest.size());
+        const std::size_t length = distance(rest.data(), end);
+        spill.append(rest.data(), length);
+        rest.remove_prefix(length);
+        if (!rest.empty())
+            break;
+    }
+    token = spill;
+    return true;
+}
+
+bool next_word(std::FILE* in, std::string& block, std::string_view& rest, std::string& word)
+{
+    std::string_view token;
+    if (!next_token(in, block, rest, word, token)) {
+        word.clear();
+        return false;
+    }
+    if (token.data() != word.data())
+        word.assign(token.data(), token.size());
+    return true;
 }
 
 bool drop_leading_token(std::FILE* in, std::string& block, std::string_view& rest, std::string& word)

@@ -21,6 +21,15 @@ constexpr bool is_word_separator(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// Finds the next token of `in` and sets `token` to it. A token that lies
+// whole inside the block is not copied: `token` points into `block` and holds
+// until the next read. One that runs across blocks is gathered in `spill`,
+// which `token` then points into. `block` and `rest` are as for next_word.
+// Returns false, leaving `token` empty, once the stream ends or fails before a
+// token starts.
+bool next_token(std::FILE* in, std::string& block, std::string_view& rest, std::string& spill,
+                std::string_view& token);
+
 // Reads the next token of `in` into `word`. `block` holds the last block read
 // and `rest` the part of it not yet scanned; both start empty for a new
 // stream. Returns false, leaving `word` empty, once the stream ends or fails
