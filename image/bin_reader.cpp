@@ -1,9 +1,6 @@
 // Block-wise token scanner over a text-mode input stream.
 #include "bin_reader.hpp"
 
-#include <cstdint>
-#include <cstring>
-
 namespace {
 
 // Replaces the scanned block with the next one. False at end or failure.
@@ -13,20 +10,6 @@ bool refill(std::FILE* in, std::string& block, std::string_view& rest)
     const std::size_t got = std::fread(block.data(), 1, block.size(), in);
     rest = std::string_view(block.data(), got);
     return got != 0;
-}
-
-constexpr std::uint64_t byte_ones = 0x0101010101010101u;
-constexpr std::uint64_t byte_highs = 0x8080808080808080u;
-
-// True when one of the eight bytes at `p` is below '!', the only bytes that
-// can be separators. Exact per byte, with no carry between bytes, so a NUL or
-// a byte of 0x80 to 0xFF beside a separator cannot hide or fake it.
-bool may_hold_separator(const char* p)
-{
-    std::uint64_t chunk;
-    std::memcpy(&chunk, p, sizeof chunk);
-    const std::uint64_t low7_at_least_bang = (chunk & ~byte_highs) + (0x80 - '!') * byte_ones;
-    return (~(chunk | low7_at_least_bang) & byte_highs) != 0;
 }
 
 // The first separator in [p, end), or end. Words of 16 digits are passed over
@@ -61,8 +44,8 @@ std::size_t distance(const char* from, const char* to)
 
 }  // namespace
 
-bool next_token(std::FILE* in, std::string& block, std::string_view& rest, std::string& spill,
-                std::string_view& token)
+bool scan_next_token(std::FILE* in, std::string& block, std::string_view& rest, std::string& spill,
+                     std::string_view& token)
 {
     token = {};
     for (;;) {
