@@ -72,6 +72,9 @@ int run_conversion(int argc, char* argv[])
     std::FILE* out = std::fopen(out_name, "w");
     if (out == nullptr)
         return fail("Error: Outfile allocation failed\n", status_no_output);
+    // The writer gathers whole blocks of its own; a stream buffer would only
+    // split each of them into two writes.
+    std::setvbuf(out, nullptr, _IONBF, 0);
     std::printf("...%s sucessuflly created\n", out_name);
     std::printf("Now writting contents of %s...\n", out_name);
 

@@ -12,37 +12,41 @@
 
 namespace {
 
-// A multiple of any stream buffer size, so that full blocks go straight
-// through the stream without being copied into its own buffer.
-constexpr std::size_t write_block_size = std::size_t{1} << 16;
+// Writes of this size cost the system markedly less per byte than 64 KiB
+// ones; the conversion run leaves the output stream unbuffered so that each
+// block reaches the file in one write. The block
+// lives on the stack and is touched only as far as it is filled, so a small
+// image pays nothing for its size.
+constexpr std::size_t write_block_size = std::size_t{1} << 17;
 
 constexpr std::string_view zero_line = "   \"0000000000000000\",\n";
 constexpr std::string_view element_open = "   \"";
 constexpr std::string_view element_close = "\",\n";
 constexpr std::size_t word_digits = 16;
 
-// `pending` is the block; its first `used` bytes are waiting to be written.
-void flush_pending(std::FILE* out, std::string& pending, std::size_t& used)
+// `pending` is the block of write_block_size bytes; its first `used` bytes
+// are waiting to be written.
+void flush_pending(std::FILE* out, const char* pending, std::size_t& used)
 {
-    std::fwrite(pending.data(), 1, used, out);
+    std::fwrite(pending, 1, used, out);
     used = 0;
 }
 
 // Adds text to the block, handing each block to the stream as it fills.
-void put(std::FILE* out, std::string& pending, std::size_t& used, std::string_view text)
+void put(std::FILE* out, char* pending, std::size_t& used, std::string_view text)
 {
-    while (text.size() > pending.size() - used) {
-        const std::size_t room = pending.size() - used;
-        text.copy(&pending[used], room);
+    while (text.size() > write_block_size - used) {
+        const std::size_t room = write_block_size - used;
+        text.copy(pending + used, room);
         used += room;
         text.remove_prefix(room);
         flush_pending(out, pending, used);
     }
-    text.copy(&pending[used], text.size());
+    text.copy(pending + used, text.size());
     used += text.size();
 }
 
-void put_lines(std::FILE* out, std::string& pending, std::size_t& used, std::string_view line,
+void put_lines(std::FILE* out, char* pending, std::size_t& used, std::string_view line,
                long long count)
 {
     for (long long i = 0; i < count; ++i)
@@ -50,16 +54,16 @@ void put_lines(std::FILE* out, std::string& pending, std::size_t& used, std::str
 }
 
 // The element line of one word, built in place when it fits the block.
-void put_element(std::FILE* out, std::string& pending, std::size_t& used, std::string_view word)
+void put_element(std::FILE* out, char* pending, std::size_t& used, std::string_view word)
 {
     const std::size_t length = element_open.size() + word.size() + element_close.size();
-    if (length > pending.size() - used) {
+    if (length > write_block_size - used) {
         put(out, pending, used, element_open);
         put(out, pending, used, word);
         put(out, pending, used, element_close);
         return;
     }
-    char* line = &pending[used];
+    char* line = pending + used;
     std::memcpy(line, element_open.data(), element_open.size());
     line += element_open.size();
     if (word.size() == word_digits)
@@ -74,7 +78,7 @@ void put_element(std::FILE* out, std::string& pending, std::size_t& used, std::s
 
 long long write_ram_module(std::FILE* out, std::string_view out_name, std::FILE* in)
 {
-    std::string pending(write_block_size, '\0');
+    char pending[write_block_size];
     std::size_t used = 0;
 
     put(out, pending, used, "-- ");
