@@ -123,12 +123,17 @@ round_robin peer 50 10 \
     "$exe typ.bin typ.vhd" \
     "srec_cat typ.raw -binary -o typ.srec.vhd -VHdl 2"
 
-# Peak RSS, in KB, of each size, runs alternating.
+# Peak RSS, in KB, of each size, runs alternating. The kernel keeps its RSS
+# counts per CPU and folds them in batches, so a run that moves between CPUs
+# can read a few hundred KB low; each run is held on one CPU.
+cpu=$(taskset -pc $$ | sed 's/.*[-,: ]//')
 : >rss.typ
 : >rss.big
-for ((r = 0; r < 5; r++)); do
-    /usr/bin/time -f %M -a -o rss.typ "$exe" typ.bin typ.vhd >/dev/null 2>&1 || true
-    /usr/bin/time -f %M -a -o rss.big "$exe" big.bin big.vhd >/dev/null 2>&1 || true
+for ((r = 0; r < 7; r++)); do
+    taskset -c "$cpu" /usr/bin/time -v -o rss.typ.$r "$exe" typ.bin typ.vhd >/dev/null 2>&1 || true
+    taskset -c "$cpu" /usr/bin/time -v -o rss.big.$r "$exe" big.bin big.vhd >/dev/null 2>&1 || true
+    sed -n 's/.*Maximum resident set size (kbytes): //p' rss.typ.$r >>rss.typ
+    sed -n 's/.*Maximum resident set size (kbytes): //p' rss.big.$r >>rss.big
 done
 
 # The timed runs must have written what the untimed ones did.
@@ -150,7 +155,7 @@ def ms(s):
     return f"{s * 1000:.3f} ms"
 
 def rss(name):
-    return med([int(line) for line in open(name) if line.strip().isdigit()])
+    return med([int(line) for line in open(name)])
 
 bin_sh, cat_sh, sh = (med(t) for t in load("typical"))
 b2r_big, cp_big = (med(t) for t in load("large"))
