@@ -11,8 +11,9 @@
 #
 # The commands of a job are timed by hyperfine in one invocation, repeated in
 # rounds whose order alternates, so that drift of the machine hits every side
-# alike; medians are taken over all rounds. Inputs are made, and the files
-# read are brought into the page cache, before anything is timed.
+# alike; medians are taken over all rounds. hyperfine starts each command
+# itself (-N, no shell of its own); inputs are made, and every file read is in
+# the page cache, before anything is timed. BENCH_ROUNDS sets the rounds.
 #
 # Prints one table and which targets are met. Exits 0 whether or not they are
 # met: the figures are for reading, not a test.
@@ -20,12 +21,17 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 exe=$(readlink -f "${1:-$here/../build/bin2ram}")
-rounds=${BENCH_ROUNDS:-10}
+rounds=${BENCH_ROUNDS:-20}
 
 if [ ! -x "$exe" ]; then
     echo "bench: $exe not found; build it first (make)" >&2
     exit 1
 fi
+case $exe in
+*[[:space:]\'\"]*)
+    echo "bench: $exe: the path goes into sh -c unquoted; use one without spaces or quotes" >&2
+    exit 1 ;;
+esac
 
 # tool COMMAND PACKAGE: installs the Debian package when the command is
 # missing and we are root; otherwise says what to install.
@@ -112,14 +118,14 @@ EOF
 }
 
 echo "bench: timing $rounds rounds per job..." >&2
-round_robin typical 100 20 \
+round_robin typical 50 10 \
     "sh -c 'exec $exe typ.bin typ.vhd'" \
     "sh -c 'exec cat typ.expected > typ.cat'" \
     "sh -c :"
-round_robin large 5 2 \
+round_robin large 3 1 \
     "$exe big.bin big.vhd" \
     "cp big.expected big.cp"
-round_robin peer 50 10 \
+round_robin peer 25 5 \
     "$exe typ.bin typ.vhd" \
     "srec_cat typ.raw -binary -o typ.srec.vhd -VHdl 2"
 
@@ -142,8 +148,16 @@ cmp -s typ.vhd typ.expected && cmp -s big.vhd big.expected || {
     exit 1
 }
 
-python3 - "$exe" <<'EOF'
-import statistics, sys
+# What it ran on, for the record.
+cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$(dirname "$exe")/CMakeCache.txt" 2>/dev/null || true)
+echo "machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1); $(uname -sr)"
+[ -n "$cxx" ] && echo "compiler: $("$cxx" --version | head -1)"
+echo "files: typ.bin $(stat -c %s typ.bin) B -> $(stat -c %s typ.vhd) B;" \
+    "big.bin $(stat -c %s big.bin) B -> $(stat -c %s big.vhd) B; $rounds rounds per job"
+echo
+
+python3 - <<'EOF'
+import statistics
 
 def load(name):
     return [[float(t) for t in line.split()] for line in open(f"{name}.times")]
@@ -169,16 +183,16 @@ r_peer = srec / b2r_peer
 d_rss = rss_big - rss_typ
 
 rows = [
-    ("typical", "bin2ram 744 words", ms(typ_net), "cat of its output", ms(cat_net),
+    ("typical", "744 words", ms(typ_net), "cat of the same bytes", ms(cat_net),
      f"{r_typ:.2f}x", "<= 1.0x", r_typ <= 1.0),
-    ("large", "bin2ram 1,000,000 words", ms(b2r_big), "cp of its output", ms(cp_big),
+    ("large", "1,000,000 words", ms(b2r_big), "cp of the same file", ms(cp_big),
      f"{r_big:.2f}x", "<= 2.0x", r_big <= 2.0),
-    ("peer", "bin2ram 744 words", ms(b2r_peer), "srec_cat, same words", ms(srec),
+    ("peer", "744 words", ms(b2r_peer), "srec_cat, same words", ms(srec),
      f"{1 / r_peer:.2f}x ({r_peer:.1f}x faster)", ">= 3x faster", r_peer >= 3.0),
-    ("memory", "peak RSS, 1,000,000 words", f"{rss_big:.0f} KB", "peak RSS, 744 words",
-     f"{rss_typ:.0f} KB", f"{d_rss:+.0f} KB", "<= +256 KB", d_rss <= 256),
+    ("memory", "1,000,000 words", f"{rss_big:.0f} KB", "744 words", f"{rss_typ:.0f} KB",
+     f"{d_rss:+.0f} KB", "<= +256 KB", d_rss <= 256),
 ]
-head = ("job", "bin2ram", "median", "baseline", "median", "ratio", "target", "met")
+head = ("job", "input", "bin2ram", "baseline", "baseline", "ratio", "target", "met")
 table = [head] + [r[:7] + ("yes" if r[7] else "NO",) for r in rows]
 widths = [max(len(r[i]) for r in table) for i in range(len(head))]
 line = lambda r: "| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |"
@@ -187,7 +201,8 @@ print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
 for r in table[1:]:
     print(line(r))
 print()
-print(f"typical: medians through sh -c exec, less sh -c : ({ms(sh)});"
+print("Medians; memory is peak RSS from /usr/bin/time -v.")
+print(f"typical: through sh -c 'exec ...', less sh -c : ({ms(sh)}):"
       f" bin2ram {ms(bin_sh)}, cat {ms(cat_sh)}")
 met = [r[0] for r in rows if r[7]]
 missed = [r[0] for r in rows if not r[7]]
