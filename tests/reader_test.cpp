@@ -61,7 +61,19 @@ INSTANTIATE_TEST_SUITE_P(
         // NUL, Ctrl-Z, DEL and bytes of 0x80 to 0xFF are token bytes, whatever the locale.
         token_case{"odd_bytes", std::string("a\0b \x1a\x7f \xa0\xff\x85", 10),
                    {std::string("a\0b", 3), "\x1a\x7f", "\xa0\xff\x85"}},
-        token_case{"long_token_whole", std::string(70, '1') + " x", {std::string(70, '1'), "x"}}),
+        token_case{"long_token_whole", std::string(70, '1') + " x", {std::string(70, '1'), "x"}},
+        // Words of 16 and more bytes are scanned eight at a time: a byte whose
+        // low seven bits are a separator (0xA0, 0x89 to 0x8D), a space right
+        // after 0xFF bytes, and control bytes beside a real separator must
+        // each still count as what they are.
+        token_case{"wide_tokens_of_odd_bytes",
+                   std::string("\xa0\x89\x8a\x8b\x8c\x8d\x80\xff\xa0\xa0\x89\x89\x8d\x8d\0\x01\n", 17) +
+                       std::string(16, '\xa0') + " " + std::string(20, '\xff') + " " +
+                       std::string(20, '\x89') + "\r\n" +
+                       std::string("\0\x1f\0 \0\0\x7f\0\0\0\0\0\0\0\0\0\0\0\0\0", 20),
+                   {std::string("\xa0\x89\x8a\x8b\x8c\x8d\x80\xff\xa0\xa0\x89\x89\x8d\x8d\0\x01", 16),
+                    std::string(16, '\xa0'), std::string(20, '\xff'), std::string(20, '\x89'),
+                    std::string("\0\x1f\0", 3), std::string("\0\0\x7f\0\0\0\0\0\0\0\0\0\0\0\0\0", 16)}}),
     [](const ::testing::TestParamInfo<token_case>& info) { return std::string(info.param.name); });
 
 // Tokens and separators that straddle the reader's block boundaries.
