@@ -14,9 +14,9 @@ namespace {
 
 // Writes of this size cost the system markedly less per byte than 64 KiB
 // ones; the conversion run leaves the output stream unbuffered so that each
-// block reaches the file in one write. The block
-// lives on the stack and is touched only as far as it is filled, so a small
-// image pays nothing for its size.
+// block reaches the file in one write. The block lives on the stack and is
+// touched only as far as it is filled, so a small image pays nothing for its
+// size.
 constexpr std::size_t write_block_size = std::size_t{1} << 17;
 
 constexpr std::string_view zero_line = "   \"0000000000000000\",\n";
@@ -66,7 +66,7 @@ void put_element(std::FILE* out, char* pending, std::size_t& used, std::string_v
     char* line = pending + used;
     std::memcpy(line, element_open.data(), element_open.size());
     line += element_open.size();
-    if (word.size() == word_digits)
+    if (word.size() == word_digits)  // the usual word, copied as one fixed-size move
         std::memcpy(line, word.data(), word_digits);
     else
         std::memcpy(line, word.data(), word.size());
