@@ -131,15 +131,20 @@ round_robin peer 25 5 \
 
 # Peak RSS, in KB, of each size, runs alternating. The kernel keeps its RSS
 # counts per CPU and folds them in batches, so a run that moves between CPUs
-# can read a few hundred KB low; each run is held on one CPU.
+# can read a few hundred KB low; each run is held on one CPU. Even so the
+# figure moves in steps of about 128 KB, so the page faults are shown too.
 cpu=$(taskset -pc $$ | sed 's/.*[-,: ]//')
 : >rss.typ
 : >rss.big
+: >faults.typ
+: >faults.big
 for ((r = 0; r < 7; r++)); do
     taskset -c "$cpu" /usr/bin/time -v -o rss.typ.$r "$exe" typ.bin typ.vhd >/dev/null 2>&1 || true
     taskset -c "$cpu" /usr/bin/time -v -o rss.big.$r "$exe" big.bin big.vhd >/dev/null 2>&1 || true
-    sed -n 's/.*Maximum resident set size (kbytes): //p' rss.typ.$r >>rss.typ
-    sed -n 's/.*Maximum resident set size (kbytes): //p' rss.big.$r >>rss.big
+    for size in typ big; do
+        sed -n 's/.*Maximum resident set size (kbytes): //p' rss.$size.$r >>rss.$size
+        sed -n 's/.*Minor (reclaiming a frame) page faults: //p' rss.$size.$r >>faults.$size
+    done
 done
 
 # The timed runs must have written what the untimed ones did.
@@ -169,12 +174,13 @@ def ms(s):
     return f"{s * 1000:.3f} ms"
 
 def rss(name):
-    return med([int(line) for line in open(name)])
+    return med([int(line) for line in open(name) if line.strip()])
 
 bin_sh, cat_sh, sh = (med(t) for t in load("typical"))
 b2r_big, cp_big = (med(t) for t in load("large"))
 b2r_peer, srec = (med(t) for t in load("peer"))
 rss_typ, rss_big = rss("rss.typ"), rss("rss.big")
+faults_typ, faults_big = rss("faults.typ"), rss("faults.big")
 
 typ_net, cat_net = bin_sh - sh, cat_sh - sh
 r_typ = typ_net / cat_net
@@ -204,6 +210,7 @@ print()
 print("Medians; memory is peak RSS from /usr/bin/time -v.")
 print(f"typical: through sh -c 'exec ...', less sh -c : ({ms(sh)}):"
       f" bin2ram {ms(bin_sh)}, cat {ms(cat_sh)}")
+print(f"memory: minor page faults {faults_big:.0f} (1,000,000 words), {faults_typ:.0f} (744 words)")
 met = [r[0] for r in rows if r[7]]
 missed = [r[0] for r in rows if not r[7]]
 print("targets met: " + (", ".join(met) or "none")
