@@ -244,7 +244,7 @@ def table() -> List[Case]:
         os.symlink("prog.bin", os.path.join(d, "sym.vhd"))
         return "sym.vhd"
 
-    add(same_file_case("same file by symbolic link", sym_link, only=("linux",)))
+    add(same_file_case("same file by symbolic link", sym_link))
 
     # The words.
     add(ok("demo.bin", "demo.vhd", lambda d: DEMO_WORDS, lambda: DEMO_BIN, name="demo program"))
@@ -263,8 +263,7 @@ def table() -> List[Case]:
            lambda: b"0000000000001001 " + b" \t".join(mixed[:5]) + b"\n\t" + b"\t\t".join(mixed[5:]),
            name="several words to a line, spaces and tabs"))
     odd = [b"abc", b"%s%n%d%%", b"1" * 40, b"0101\x00\x80\xff\x1b", b"\xc3\xa9\xe2\x82\xac"]
-    add(ok("odd.bin", "out.vhd", lambda d: odd, lambda: b"x " + b"\n".join(odd), name="tokens copied verbatim",
-           only=("linux",)))
+    add(ok("odd.bin", "out.vhd", lambda d: odd, lambda: b"x " + b"\n".join(odd), name="tokens copied verbatim"))
     add(ok("program.txt", "out.vhd", lambda d: DEMO_WORDS, lambda: DEMO_BIN, name="INFILE need not end in .bin"))
     add(ok("in.bin", os.path.join("sub", "%s%n out.vhd"), lambda d: DEMO_WORDS, lambda: DEMO_BIN,
            folders=["sub"], name="OUTFILE with folder part and percent signs"))
@@ -378,7 +377,12 @@ def platforms(name: str, runner: List[str]) -> Platform:
     if name == "linux":
         return Platform("linux", runner, b"\n", lambda exe: exe)
     if name == "win32":
-        return Platform("win32", runner, b"\r\n", lambda exe: exe)
+        # Under Wine the program is started by its DOS path: the Unix root is
+        # drive Z: and the separators are backslashes.
+        def dos(exe: str) -> str:
+            return "Z:" + exe.replace("/", "\\") if runner and os.path.isabs(exe) else exe
+
+        return Platform("win32", runner, b"\r\n", dos)
     raise SystemExit("unknown platform " + name)
 
 
