@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Runs one GHDL case: makes a .bin file, converts it with bin2ram, computes the
+memory image the module must hold straight from the .bin file and the preset
+words, and simulates ram_tb.vhd against the generated module.
+
+  --case pass     the module analyses, elaborates and holds the image
+  --case reject   more than 744 words: bin2ram says so and `ghdl -a` refuses
+                  the file, which is why the converter reports it
+  --case corrupt  one word of the generated file is altered: the testbench
+                  must fail and name that address (it can tell a bad image)
+"""
+
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+
+FLAGS = ["-fsynopsys", "-fexplicit"]
+TB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ram_tb.vhd")
+
+# Words 0 to 255 of every image, by value.
+PRESET = [0x4100] + [0xFD00] * 31 + [0x0400, 0x0430, 0x0450, 0x04A0, 0x04E0, 0xFD70] + [0xFD00] * 218
+assert len(PRESET) == 256
+
+
+def expected_image(bin_bytes):
+    """The 1001 words of the image, as 16-digit texts."""
+    words = bin_bytes.split()[1:]  # the six white-space bytes separate tokens
+    assert len(words) <= 744, "only a file of at most 744 words has an image"
+    image = [format(v, "016b") for v in PRESET]
+    image += [w.decode("ascii") for w in words]
+    image += ["0" * 16] * (1001 - len(image))
+    return image
+
+
+def bin_file(count, seed):
+    rng = random.Random(seed)
+    lines = [format(rng.getrandbits(16), "016b") for _ in range(count + 1)]
+    return "\n".join(lines).encode() + b"\n" if count >= 0 else b""
+
+
+def ghdl(work, *args):
+    cmd = ["ghdl", args[0], *FLAGS, "--workdir=" + work, *args[1:]]
+    return subprocess.run(cmd, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--exe", required=True)
+    ap.add_argument("--dir", required=True, help="folder of this case (emptied first)")
+    ap.add_argument("--words", type=int, required=True, help="words after the leading token; -1 for an empty file")
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--case", choices=["pass", "reject", "corrupt"], default="pass")
+    opts = ap.parse_args()
+
+    work = os.path.abspath(opts.dir)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    data = bin_file(opts.words, opts.seed)
+    with open(os.path.join(work, "prog.bin"), "wb") as f:
+        f.write(data)
+
+    conv = subprocess.run([os.path.abspath(opts.exe), "prog.bin", "ram.vhd"], cwd=work, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+    want_status = 251 if opts.case == "reject" else 1
+    if conv.returncode != want_status:
+        print("bin2ram exited with %d, expected %d: %r" % (conv.returncode, want_status, conv.stderr))
+        return 1
+
+    if opts.case == "reject":
+        res = ghdl(work, "-a", "ram.vhd")
+        print(res.stdout)
+        if res.returncode == 0:
+            print("FAIL: ghdl -a accepted a module with %d words in its load region" % opts.words)
+            return 1
+        if "range length is beyond subtype length" not in res.stdout:
+            print("FAIL: ghdl -a refused the file, but not for the length of the initial value")
+            return 1
+        print("ok: ghdl -a refuses the %d-word module" % opts.words)
+        return 0
+
+    image = expected_image(data)
+    with open(os.path.join(work, "expected.txt"), "w") as f:
+        f.write("\n".join(image) + "\n")
+
+    bad = None
+    if opts.case == "corrupt":
+        # Flip the last digit of one loaded word in the generated file.
+        bad = 256 + opts.words // 2
+        with open(os.path.join(work, "ram.vhd"), "rb") as f:
+            lines = f.read().split(b"\n")
+        row = 3 + 20 + bad  # header comment and module head come first
+        old = b'   "' + image[bad].encode() + b'",'
+        assert lines[row] == old, "word %d is not on line %d" % (bad, row + 1)
+        flipped = image[bad][:15] + ("1" if image[bad][15] == "0" else "0")
+        lines[row] = b'   "' + flipped.encode() + b'",'
+        with open(os.path.join(work, "ram.vhd"), "wb") as f:
+            f.write(b"\n".join(lines))
+
+    for step in (["-a", "ram.vhd"], ["-a", TB], ["-e", "ram_tb"], ["-r", "ram_tb"]):
+        res = ghdl(work, *step)
+        print("$ ghdl %s %s %s" % (step[0], " ".join(FLAGS), " ".join(step[1:])))
+        print(res.stdout, end="")
+        if res.returncode != 0:
+            if bad is not None and step[0] == "-r":
+                if "first bad address %d " % bad in res.stdout:
+                    print("ok: the testbench names the altered word %d" % bad)
+                    return 0
+                print("FAIL: the testbench failed, but did not name address %d" % bad)
+                return 1
+            print("FAIL: ghdl %s exited with %d" % (step[0], res.returncode))
+            return 1
+    if bad is not None:
+        print("FAIL: the testbench passed a module whose word %d is wrong" % bad)
+        return 1
+    if "all 1001 words match" not in res.stdout:
+        print("FAIL: the simulation ended before the testbench finished")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
