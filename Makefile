@@ -5,7 +5,7 @@ CMAKE      ?= cmake
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-.PHONY: all configure demo test bench clean
+.PHONY: all configure demo test bench clean win32
 
 all: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
@@ -25,6 +25,16 @@ test: all
 # Speed and memory next to cat, cp and srec_cat; prints a table, times no test.
 bench: all
 	bash bench/run.sh $(BUILD)/bin2ram
+
+# The 32-bit Windows console program, cross built with MinGW, and a zip of it
+# with the README.
+WIN32_BUILD ?= build-win32
+win32:
+	$(CMAKE) -S . -B $(WIN32_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
+		-DCMAKE_BUILD_TYPE=Release -DBIN2RAM_WERROR=ON
+	$(CMAKE) --build $(WIN32_BUILD) -j $(JOBS)
+	cd $(WIN32_BUILD) && cpack -G ZIP
+	@echo "win32: wrote $(WIN32_BUILD)/bin2ram.exe and $(WIN32_BUILD)/bin2ram-win32.zip"
 
 clean:
 	rm -rf $(BUILD)
