@@ -16,6 +16,7 @@ if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok 
 fi
 have valgrind || need="$need valgrind"
 have zip || need="$need zip"
+have man || need="$need man-db"  # renders the man page in a test
 
 [ -z "$need" ] && exit 0
 
