@@ -310,6 +310,11 @@ def table() -> List[Case]:
 
     add(Case("write error outranks too many words", full_disk_many, -6,
              lambda c: progress(5, "big.bin", "/dev/full"), lambda c: MSG_WRITE, only=("linux",)))
+
+    # Windows file names ignore case and a trailing dot or space: more roads
+    # from OUTFILE to INFILE.
+    add(same_file_case("same file by another case of its name", lambda d: "PROG.BIN", only=("win32",)))
+    add(same_file_case("same file with a trailing dot and space", lambda d: "prog.bin. ", only=("win32",)))
     return cases
 
 
