@@ -10,7 +10,8 @@ headers=$(i686-w64-mingw32-objdump -p "$exe")
 echo "$headers" | grep -q 'file format pei-i386' || { echo "FAIL: $exe is not PE32 (i386)"; exit 1; }
 echo "$headers" | grep -q 'Subsystem.*(Windows CUI)' || { echo "FAIL: $exe is not a console program"; exit 1; }
 dlls=$(echo "$headers" | sed -n 's/.*DLL Name: //p')
-echo "imports: $(echo $dlls)"
+# shellcheck disable=SC2086
+echo "imports:" $dlls
 for dll in $dlls; do
     case $dll in
     KERNEL32.dll | msvcrt.dll) ;;
