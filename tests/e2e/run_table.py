@@ -13,12 +13,15 @@ no meaning on a platform says so in `only`.
 """
 
 import argparse
+import itertools
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional
 
@@ -315,6 +318,172 @@ def table() -> List[Case]:
     # from OUTFILE to INFILE.
     add(same_file_case("same file by another case of its name", lambda d: "PROG.BIN", only=("win32",)))
     add(same_file_case("same file with a trailing dot and space", lambda d: "prog.bin. ", only=("win32",)))
+
+    # Hostile input: scale, odd bytes, odd names (see hostile_cases()).
+    cases += hostile_cases()
+    return cases
+
+
+# --- hostile input -------------------------------------------------------------
+# Large inputs are written to disk a block at a time and their output files are
+# compared a block at a time, so the table itself stays small in memory.
+
+SEPARATORS = re.compile(rb"[ \t\n\v\f\r]+")
+MODEL: Optional[Model] = None  # set by main(); lays out the expected text of the large cases
+
+
+def split_words(data: bytes) -> List[bytes]:
+    """The words of a .bin file: split on exactly the six white-space bytes, the first token dropped."""
+    return [t for t in SEPARATORS.split(data) if t][1:]
+
+
+def counted(infile: str, outfile: str, words: List[bytes], data: bytes, name: str, **kw) -> Case:
+    """A run whose status follows from the number of words: 1, or -5 past 744."""
+
+    def setup(d):
+        write(os.path.join(d, infile), data)
+        return [infile, outfile]
+
+    if len(words) <= LOAD_WORDS:
+        return ok(infile, outfile, lambda d: words, lambda: data, name=name, **kw)
+    return Case(name, setup, -5, lambda c: progress(5, infile, outfile), lambda c: too_many(infile, len(words)),
+                outfile=outfile, words=lambda d: words, **kw)
+
+
+def write_blocks(path: str, blocks) -> None:
+    with open(path, "wb") as f:
+        for block in blocks:
+            f.write(block)
+
+
+def module_blocks(outfile: str, load_blocks, count: int):
+    """The expected RAM module file, in blocks: `load_blocks` are the element
+    lines of the `count` words of the load region."""
+    yield b"-- " + enc(outfile) + MODEL.credit_rest + b"\n" + MODEL.preset
+    yield from load_blocks
+    yield b'   "0000000000000000",\n' * max(0, LOAD_WORDS - count)
+    yield MODEL.tail
+
+
+def compare_blocks(path: str, eol: bytes, blocks) -> Optional[str]:
+    """Compares the file with the concatenation of `blocks`, reading it a block at a time."""
+    pos = lines = 0
+    with open(path, "rb") as f:
+        for block in blocks:
+            if eol != b"\n":
+                block = block.replace(b"\n", eol)
+            got = f.read(len(block))
+            if got != block:
+                at = next((i for i in range(min(len(got), len(block))) if got[i] != block[i]),
+                          min(len(got), len(block)))
+                return ("output file differs at byte %d, in line %d: %r, expected %r"
+                        % (pos + at, lines + got[:at].count(b"\n") + 1, got[at:at + 40], block[at:at + 40]))
+            pos += len(block)
+            lines += block.count(b"\n")
+        extra = f.read(40)
+    return "output file runs on past byte %d: %r" % (pos, extra) if extra else None
+
+
+def peak_rss_kib(cmd: List[str], cwd: str, timeout: float) -> Optional[int]:
+    """Runs `cmd` and returns its peak resident set size, or None if it did not
+    end in time. Only this child is measured (wait4), not earlier ones. Linux
+    counts the forking process's own peak in the child's, so the figure never
+    drops below this script's; a program that keeps its words still shows."""
+    proc = subprocess.Popen(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + timeout
+    while True:
+        pid, _, usage = os.wait4(proc.pid, os.WNOHANG)
+        if pid:
+            proc.returncode = 0  # reaped here; keeps Popen from waiting again
+            return usage.ru_maxrss
+        if time.monotonic() > deadline:
+            proc.kill()
+            os.wait4(proc.pid, 0)
+            proc.returncode = -9
+            return None
+        time.sleep(0.02)
+
+
+def hostile_cases() -> List[Case]:
+    cases: List[Case] = []
+    add = cases.append
+
+    # 10 million words, about 170 MB: all of them written, then refused. The
+    # file repeats one block of distinct words so that it can be written and
+    # checked a block at a time.
+    block_words = words16(10000, 10 ** 7)
+    repeats = 1000
+    many = 10000 * repeats
+    word_block = b"\n".join(block_words) + b"\n"
+    line_block = b"".join(b'   "' + w + b'",\n' for w in block_words)
+    rss_slack_kib = 16 * 1024
+
+    def ten_million(d):
+        write_blocks(os.path.join(d, "huge.bin"), itertools.chain([b"0000000000000000\n"], [word_block] * repeats))
+        write(os.path.join(d, "small.bin"), bin_file(block_words[:1000]))
+        return ["huge.bin", "out.vhd"]
+
+    def check_ten_million(c, path):
+        why = compare_blocks(path, c.platform.eol, module_blocks("out.vhd", [line_block] * repeats, many))
+        if why:
+            return why
+        # Memory must not grow with the number of words: the peak resident
+        # size of a 10-million-word run stays within a few MiB of a 1000-word run.
+        if not hasattr(os, "wait4"):
+            return None
+        d = os.path.dirname(path)
+        sink = os.devnull if c.platform.name == "linux" else "NUL"
+        rss = [peak_rss_kib(c.platform.runner + [c.exe, name, sink], d, 300) for name in ("small.bin", "huge.bin")]
+        if None in rss:
+            return "timed out while measuring memory"
+        if rss[1] > rss[0] + rss_slack_kib:
+            return "peak memory grows with the words: %d KiB for 1000 words, %d KiB for %d" % (rss[0], rss[1], many)
+        return None
+
+    add(Case("10 million words: written in full, then refused, in constant memory", ten_million, -5,
+             lambda c: progress(5, "huge.bin", "out.vhd"), lambda c: too_many("huge.bin", many),
+             outfile="out.vhd", check_output=check_ten_million, timeout=300))
+
+    # One token of 100 MB with no white space: handed on whole. The token
+    # repeats a block of random token bytes whose length is prime, so no block
+    # boundary of the reader or the writer lines up with it.
+    rng = random.Random(100)
+    piece = bytes(rng.choice(b"01!#$%&()*+-./:;<=>?@[]^_`{|}~abcXYZ\x00\x7f\x80\xc3\xa9\xff") for _ in range(65521))
+    pieces = 100 * 10 ** 6 // len(piece) + 1
+
+    def long_token(d):
+        write_blocks(os.path.join(d, "long.bin"), itertools.chain([b"lead\n"], [piece] * pieces))
+        return ["long.bin", "out.vhd"]
+
+    def check_long_token(c, path):
+        line = itertools.chain([b'   "'], [piece] * pieces, [b'",\n'])
+        return compare_blocks(path, c.platform.eol, module_blocks("out.vhd", line, 1))
+
+    add(Case("a single 100 MB token with no white space is copied whole", long_token, 1,
+             lambda c: progress(6, "long.bin", "out.vhd"), NOTHING, outfile="out.vhd",
+             check_output=check_long_token, timeout=300))
+
+    # Random bytes. Ctrl-Z is left out: it ends a text file on Windows and has
+    # cases of its own above.
+    rng = random.Random(256)
+    noise = bytes(b for b in rng.randbytes(200000) if b != 0x1A)
+    add(counted("noise.bin", "out.vhd", split_words(noise), noise, "random binary bytes"))
+
+    # Only white space and NUL bytes: NUL is a token byte, not white space.
+    rng = random.Random(0)
+    nul_space = bytes(rng.choice(b"\x00\x00\x00 \t\n\v\f\r") for _ in range(3000))
+    nul_words = split_words(nul_space)
+    assert nul_words and all(set(w) == {0} for w in nul_words)
+    add(counted("nul.bin", "out.vhd", nul_words, nul_space, "only white space and NUL bytes: NUL is a token byte"))
+
+    # File names that a format string, a shell or an option parser would trip on.
+    add(ok("-in %s%n 100% x.bin", "-out %d %% y.vhd", lambda d: DEMO_WORDS, lambda: DEMO_BIN,
+           name="names with percent signs, spaces and a leading dash"))
+    # A program with narrow arguments sees non-ASCII names on Windows through
+    # the ANSI code page, so the bytes it echoes there depend on the locale.
+    add(ok("-Grüße %s Ωmega.bin", "-résumé %n ž.vhd", lambda d: DEMO_WORDS, lambda: DEMO_BIN,
+           name="names with non-ASCII letters, percent signs, spaces and a leading dash", only=("linux",)))
     return cases
 
 
@@ -414,6 +583,8 @@ def main() -> int:
     if model.file(b"demo.vhd", DEMO_WORDS, b"\n") != golden:
         print("golden file and model disagree")
         return 1
+    global MODEL
+    MODEL = model
 
     platform = platforms(opts.platform, opts.runner.split())
     ctx = Ctx(platform, os.path.abspath(opts.exe))
