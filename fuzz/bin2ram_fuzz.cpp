@@ -116,7 +116,7 @@ std::string convert(const std::uint8_t* data, std::size_t size, long long& words
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
     std::ifstream file(BIN2RAM_GOLDEN_VHD, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
