@@ -38,3 +38,18 @@ win32:
 
 clean:
 	rm -rf $(BUILD)
+
+# Static analysis: clang-tidy (.clang-tidy) and cppcheck; see scripts/lint.sh.
+# Fuzzing for longer than the minute `make test` gives it:
+#   make fuzz FUZZ_SECONDS=3600
+.PHONY: lint fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_BUILD   := $(BUILD)/variant-fuzz
+
+lint: configure
+	sh scripts/lint.sh $(BUILD)
+
+fuzz:
+	sh scripts/variant-build.sh $(CURDIR) $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ \
+	    -DBIN2RAM_FUZZ=ON -DBIN2RAM_WERROR=ON -DBUILD_TESTING=OFF
+	sh fuzz/run-fuzz.sh $(FUZZ_BUILD)/fuzz/bin2ram_fuzz $(FUZZ_SECONDS) $(FUZZ_BUILD)/fuzz-run $(CURDIR)/fuzz/corpus
