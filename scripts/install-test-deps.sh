@@ -17,6 +17,13 @@ fi
 have valgrind || need="$need valgrind"
 have zip || need="$need zip"
 have man || need="$need man-db"  # renders the man page in a test
+# Robustness checks: clang with its fuzzer and sanitizer runtimes for
+# bin2ram_fuzz, and the two static analysers of `make lint`.
+have clang++ || need="$need clang"
+dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q 'install ok installed' \
+    || need="$need libclang-rt-14-dev"
+have clang-tidy || need="$need clang-tidy"
+have cppcheck || need="$need cppcheck"
 
 [ -z "$need" ] && exit 0
 
