@@ -471,17 +471,19 @@ def hostile_cases() -> List[Case]:
     add(counted("noise.bin", "out.vhd", split_words(noise), noise, "random binary bytes"))
 
     # Only white space and NUL bytes: NUL is a token byte, not white space.
+    # (Not nul.bin: NUL is a device name on Windows, whatever the extension.)
     rng = random.Random(0)
     nul_space = bytes(rng.choice(b"\x00\x00\x00 \t\n\v\f\r") for _ in range(3000))
     nul_words = split_words(nul_space)
     assert nul_words and all(set(w) == {0} for w in nul_words)
-    add(counted("nul.bin", "out.vhd", nul_words, nul_space, "only white space and NUL bytes: NUL is a token byte"))
+    add(counted("zeros.bin", "out.vhd", nul_words, nul_space, "only white space and NUL bytes: NUL is a token byte"))
 
     # File names that a format string, a shell or an option parser would trip on.
     add(ok("-in %s%n 100% x.bin", "-out %d %% y.vhd", lambda d: DEMO_WORDS, lambda: DEMO_BIN,
            name="names with percent signs, spaces and a leading dash"))
-    # A program with narrow arguments sees non-ASCII names on Windows through
-    # the ANSI code page, so the bytes it echoes there depend on the locale.
+    # A program with narrow arguments sees names on Windows through the ANSI
+    # code page, which holds only some non-ASCII letters (not Ω), so which
+    # names open there, and the bytes echoed, depend on the machine's locale.
     add(ok("-Grüße %s Ωmega.bin", "-résumé %n ž.vhd", lambda d: DEMO_WORDS, lambda: DEMO_BIN,
            name="names with non-ASCII letters, percent signs, spaces and a leading dash", only=("linux",)))
     return cases
