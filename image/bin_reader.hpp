@@ -29,8 +29,8 @@ constexpr bool is_word_separator(char c)
 // one.
 inline bool may_hold_separator(const char* p)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
+    constexpr std::uint64_t ones = 0x0101010101010101U;
+    constexpr std::uint64_t highs = 0x8080808080808080U;
     std::uint64_t chunk;
     std::memcpy(&chunk, p, sizeof chunk);
     const std::uint64_t low7_at_least_bang = (chunk & ~highs) + (0x80 - '!') * ones;
