@@ -16,7 +16,9 @@ mkdir -p "$work/corpus" "$work/findings"
     -error_exitcode=1 -timeout_exitcode=1 -print_final_stats=1 \
     -artifact_prefix="$work/findings/" "$work/corpus" "$seeds" >"$work/fuzz.log" 2>&1
 status=$?
-findings=$(find "$work/findings" -type f | wc -l)
+# A slow-unit file only says that one input once took long, as it may on a
+# busy machine; a real hang is a timeout (-timeout) and fails the run.
+findings=$(find "$work/findings" -type f ! -name 'slow-unit-*' | wc -l)
 grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added|stat::peak_rss_mb)' "$work/fuzz.log"
 echo "corpus: $(find "$work/corpus" -type f | wc -l) inputs; findings: $findings"
 if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
