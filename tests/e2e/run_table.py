@@ -86,14 +86,17 @@ class Model:
         self.credit_rest = first[len(b"-- demo.vhd"):]
         self.preset = b"\n".join(lines[1:HEAD_LINES]) + b"\n"
         self.tail = b"\n".join(lines[-TAIL_LINES:])
-        self.golden_load = lines[HEAD_LINES:-TAIL_LINES]
+
+    def blocks(self, outfile: bytes, load_blocks, count: int):
+        """The file in blocks, LF line ends: `load_blocks` are the element
+        lines of the `count` words of the load region."""
+        yield b"-- " + outfile + self.credit_rest + b"\n" + self.preset
+        yield from load_blocks
+        yield b'   "0000000000000000",\n' * max(0, LOAD_WORDS - count)
+        yield self.tail
 
     def file(self, outfile: bytes, words: List[bytes], eol: bytes) -> bytes:
-        body = [b"-- " + outfile + self.credit_rest + b"\n", self.preset]
-        body += [b'   "' + w + b'",\n' for w in words]
-        body.append(b'   "0000000000000000",\n' * max(0, LOAD_WORDS - len(words)))
-        body.append(self.tail)
-        text = b"".join(body)
+        text = b"".join(self.blocks(outfile, (b'   "' + w + b'",\n' for w in words), len(words)))
         return text.replace(b"\n", eol) if eol != b"\n" else text
 
 
@@ -356,15 +359,6 @@ def write_blocks(path: str, blocks) -> None:
             f.write(block)
 
 
-def module_blocks(outfile: str, load_blocks, count: int):
-    """The expected RAM module file, in blocks: `load_blocks` are the element
-    lines of the `count` words of the load region."""
-    yield b"-- " + enc(outfile) + MODEL.credit_rest + b"\n" + MODEL.preset
-    yield from load_blocks
-    yield b'   "0000000000000000",\n' * max(0, LOAD_WORDS - count)
-    yield MODEL.tail
-
-
 def compare_blocks(path: str, eol: bytes, blocks) -> Optional[str]:
     """Compares the file with the concatenation of `blocks`, reading it a block at a time."""
     pos = lines = 0
@@ -425,7 +419,7 @@ def hostile_cases() -> List[Case]:
         return ["huge.bin", "out.vhd"]
 
     def check_ten_million(c, path):
-        why = compare_blocks(path, c.platform.eol, module_blocks("out.vhd", [line_block] * repeats, many))
+        why = compare_blocks(path, c.platform.eol, MODEL.blocks(b"out.vhd", [line_block] * repeats, many))
         if why:
             return why
         # Memory must not grow with the number of words: the peak resident
@@ -458,7 +452,7 @@ def hostile_cases() -> List[Case]:
 
     def check_long_token(c, path):
         line = itertools.chain([b'   "'], [piece] * pieces, [b'",\n'])
-        return compare_blocks(path, c.platform.eol, module_blocks("out.vhd", line, 1))
+        return compare_blocks(path, c.platform.eol, MODEL.blocks(b"out.vhd", line, 1))
 
     add(Case("a single 100 MB token with no white space is copied whole", long_token, 1,
              lambda c: progress(6, "long.bin", "out.vhd"), NOTHING, outfile="out.vhd",

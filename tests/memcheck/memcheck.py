@@ -17,18 +17,12 @@ import subprocess
 import sys
 import tempfile
 
+# The end-to-end table's helpers and messages, so that both agree on them.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from run_table import MSG_WRITE, bin_file, too_many, words16, write  # noqa: E402
+
 VALGRIND = ["valgrind", "--tool=memcheck", "--error-exitcode=99", "--leak-check=full",
             "--errors-for-leak-kinds=definite", "--track-origins=yes"]
-
-
-def words16(count, seed):
-    rng = random.Random(seed)
-    return [format(rng.getrandbits(16), "016b").encode() for _ in range(count)]
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def cases(opts):
@@ -68,11 +62,11 @@ def cases(opts):
         "normal": (setup("demo.bin", demo, ["demo.bin", "demo.vhd"]), 1, lambda exe: b"", golden_out),
         "long-token": (setup("long.bin", b"lead\n" + token + b"\n", ["long.bin", "out.vhd"]), 1,
                        lambda exe: b"", token_out),
-        "745-words": (setup("big.bin", b"\n".join([b"0" * 16] + w745) + b"\n", ["big.bin", "out.vhd"]), -5,
-                      lambda exe: b"Error: big.bin holds 745 words, more than the 744 that fit\n",
+        "745-words": (setup("big.bin", bin_file(w745), ["big.bin", "out.vhd"]), -5,
+                      lambda exe: too_many("big.bin", 745),
                       lines_out(1041 + 1)),
         "dev-full": (setup("demo.bin", demo, ["demo.bin", "/dev/full"]), -6,
-                     lambda exe: b"Error: Cannot write outfile\n", lambda d: None),
+                     lambda exe: MSG_WRITE, lambda d: None),
         "usage": (setup("demo.bin", demo, ["demo.bin"]), -1,
                   lambda exe: b"Syntax Error: " + os.fsencode(exe) + b": INFILE OUTFILE\n",
                   lambda d: None if not os.path.exists(os.path.join(d, "out.vhd")) else "a file was created"),
