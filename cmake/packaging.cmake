@@ -1,16 +1,89 @@
-# What `cmake --install` lays out: the program and, except on Windows, its
-# man page. The Windows build is packed by CPack into a zip of bin/bin2ram.exe
-# and the README (`make win32`).
+# What `cmake --install` lays out, for each of the three ways bin2ram reaches
+# its users:
+#   Windows       a zip (`make win32`): bin2ram.exe, README.txt, LICENSE.txt
+#                 and examples/demo.bin, the text files with CR LF line ends
+#                 so that Notepad shows them.
+#   BIN2RAM_DEB   the Debian package (`make deb`): /usr/bin/bin2ram, the man
+#                 page and changelog compressed, the licence as Debian's
+#                 machine-readable copyright file.
+#   otherwise     `make install`: bin/bin2ram, the man page, the licence.
 include(GNUInstallDirs)
+option(BIN2RAM_DEB "Lay out the install as the Debian package (make deb)" OFF)
+set(CPACK_PACKAGE_NAME bin2ram)
+set(CPACK_PACKAGE_VENDOR "the bin2ram authors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 if(WIN32)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/README.md)
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-  endif()
+  set(win32_text ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt)
+  add_custom_command(OUTPUT ${win32_text}
+      COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+              -DOUT=${PROJECT_BINARY_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/win32_text.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/win32_text.cmake
+      COMMENT "README.txt and LICENSE.txt with CR LF line ends")
+  add_custom_target(win32_text ALL DEPENDS ${win32_text})
+  install(TARGETS bin2ram RUNTIME DESTINATION .)
+  install(FILES ${win32_text} DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/demo.bin DESTINATION examples)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME bin2ram-win32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+elseif(BIN2RAM_DEB)
+  find_program(BIN2RAM_GZIP gzip REQUIRED)
+  # lintian wants both compressed at the highest level and without a time
+  # stamp, so that the package is the same whenever it is built.
+  set(deb_doc ${PROJECT_BINARY_DIR}/deb-doc)
+  add_custom_command(OUTPUT ${deb_doc}/bin2ram.1.gz ${deb_doc}/changelog.gz
+      COMMAND ${CMAKE_COMMAND} -DGZIP=${BIN2RAM_GZIP} -DOUT=${deb_doc}
+              -DFILES=${PROJECT_SOURCE_DIR}/doc/bin2ram.1,${PROJECT_SOURCE_DIR}/doc/changelog
+              -P ${PROJECT_SOURCE_DIR}/cmake/gzip_docs.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/doc/bin2ram.1 ${PROJECT_SOURCE_DIR}/doc/changelog
+              ${PROJECT_SOURCE_DIR}/cmake/gzip_docs.cmake
+      VERBATIM)
+  add_custom_target(deb_doc ALL DEPENDS ${deb_doc}/bin2ram.1.gz ${deb_doc}/changelog.gz)
+  # The copyright file carries the licence's terms from LICENSE (the holder
+  # has a field of its own), indented, with "." for each empty line.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+  string(FIND "${license}" "Permission is hereby granted" terms)
+  string(SUBSTRING "${license}" ${terms} -1 license)
+  string(REGEX REPLACE "\n+$" "" license "${license}")
+  string(REGEX REPLACE "\n\n" "\n.\n" license "${license}")
+  string(REGEX REPLACE "\n" "\n " license "${license}")
+  file(WRITE ${deb_doc}/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: bin2ram
+
+Files: *
+Copyright: 2026 the bin2ram authors
+License: Expat
+ ${license}
+")
+  install(TARGETS bin2ram RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${deb_doc}/bin2ram.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${deb_doc}/copyright ${deb_doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME bin2ram)
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The bin2ram authors <bin2ram@users.noreply.invalid>")
+  # The summary is the synopsis line; this is the text below it.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "bin2ram reads the .bin text file that an assembler writes for a 16-bit CPU,
+16-digit binary words separated by white space, and writes the VHDL source
+of a RAM module (entity ram_module) whose memory starts out holding the
+program, for simulation with GHDL.")
+  # Depends from the libraries the program links against.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   include(CPack)
 else()
+  install(TARGETS bin2ram RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/doc/bin2ram.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()

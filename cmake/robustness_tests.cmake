@@ -14,14 +14,18 @@ set_tests_properties(sanitize.unit sanitize.e2e PROPERTIES
     FIXTURES_REQUIRED sanitize TIMEOUT 900
     ENVIRONMENT "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:exitcode=99;UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1:exitcode=99")
 
-# Fuzzing: about a minute on every `make test`; `make fuzz` runs longer.
+# Fuzzing: a minute on every `make test` unless BIN2RAM_FUZZ_SECONDS says
+# otherwise (`make test FUZZ_SECONDS=N`); `make fuzz` runs longer.
 set(BIN2RAM_FUZZ_DIR ${CMAKE_BINARY_DIR}/variant-fuzz)
 bin2ram_variant(NAME fuzz DIR ${BIN2RAM_FUZZ_DIR} TOOL clang++ PACKAGE clang
                 ARGS -DCMAKE_CXX_COMPILER=clang++ -DBIN2RAM_FUZZ=ON -DBIN2RAM_WERROR=ON -DBUILD_TESTING=OFF)
 bin2ram_tool_test(NAME fuzz.run TOOL clang++ PACKAGE clang FIXTURE fuzz
-                  COMMAND ${PROJECT_SOURCE_DIR}/fuzz/run-fuzz.sh ${BIN2RAM_FUZZ_DIR}/fuzz/bin2ram_fuzz 60
+                  COMMAND sh -c "exec \"$0\" \"$1\" \"\${BIN2RAM_FUZZ_SECONDS:-60}\" \"$2\" \"$3\""
+                          ${PROJECT_SOURCE_DIR}/fuzz/run-fuzz.sh ${BIN2RAM_FUZZ_DIR}/fuzz/bin2ram_fuzz
                           ${BIN2RAM_FUZZ_DIR}/fuzz-run ${PROJECT_SOURCE_DIR}/fuzz/corpus)
-set_tests_properties(fuzz.run PROPERTIES TIMEOUT 300)
+# libFuzzer stops itself after the time given; this only catches a run that
+# never ends, whatever time was asked for.
+set_tests_properties(fuzz.run PROPERTIES TIMEOUT 86400)
 
 # valgrind's memcheck cannot follow a static libc, so it runs on a dynamically
 # linked build.

@@ -1,6 +1,8 @@
 #!/bin/sh
-# Installs the tools the test suite drives: GHDL for simulating the generated
-# module, MinGW for the 32-bit Windows build, and Wine (32-bit) to run it.
+# Installs what the test suite needs beyond a C++17 compiler and CMake:
+# GoogleTest and Python 3 for the tests themselves, GHDL for simulating the
+# generated module, MinGW for the 32-bit Windows build, Wine (32-bit) to run
+# it, and dpkg-dev and lintian for the Debian package.
 # Each package is installed only when its command is missing, so a machine that
 # already has everything pays for a few `command -v` calls and nothing else.
 set -eu
@@ -8,10 +10,14 @@ set -eu
 need=""
 have() { command -v "$1" >/dev/null 2>&1; }
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+installed libgtest-dev || need="$need libgtest-dev"
+have python3 || need="$need python3"
 have ghdl || need="$need ghdl"
 have i686-w64-mingw32-g++-posix || have i686-w64-mingw32-g++ || need="$need g++-mingw-w64-i686"
 # wine32 is what runs a PE32 program; plain `wine` without it cannot.
-if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed'; then
+if ! installed wine32:i386; then
     need="$need wine wine32:i386"
 fi
 have valgrind || need="$need valgrind"
@@ -20,10 +26,15 @@ have man || need="$need man-db"  # renders the man page in a test
 # Robustness checks: clang with its fuzzer and sanitizer runtimes for
 # bin2ram_fuzz, and the two static analysers of `make lint`.
 have clang++ || need="$need clang"
-dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q 'install ok installed' \
-    || need="$need libclang-rt-14-dev"
+installed libclang-rt-14-dev || need="$need libclang-rt-14-dev"
 have clang-tidy || need="$need clang-tidy"
 have cppcheck || need="$need cppcheck"
+# The Debian package: dpkg-shlibdeps (dpkg-dev) and file for CPack's DEB
+# generator, gzip for the man page and changelog, lintian to check the result.
+have dpkg-shlibdeps || need="$need dpkg-dev"
+have file || need="$need file"
+have gzip || need="$need gzip"
+have lintian || need="$need lintian"
 
 [ -z "$need" ] && exit 0
 

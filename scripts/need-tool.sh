@@ -1,17 +1,22 @@
 #!/bin/sh
-# need-tool.sh COMMAND PACKAGE -- PROGRAM [ARGS...]
-# Runs PROGRAM when COMMAND is on the PATH. Otherwise the test is skipped
-# (exit 77, CTest's SKIP_RETURN_CODE) with a note naming the Debian package to
-# install, except under CI=true, where a missing tool is a failure.
-tool=$1 package=$2
-shift 2
+# need-tool.sh COMMAND PACKAGE [COMMAND PACKAGE...] -- PROGRAM [ARGS...]
+# Runs PROGRAM when every COMMAND is on the PATH. Otherwise the test is
+# skipped (exit 77, CTest's SKIP_RETURN_CODE) with a note naming the Debian
+# package to install, except under CI=true, where a missing tool is a failure.
+# scripts/run-tests.sh lists the SKIP notes at the end of `make test`.
+missing=""
+while [ $# -ge 2 ] && [ "$1" != "--" ]; do
+    command -v "$1" >/dev/null 2>&1 || missing="$missing$1 not found; install the Debian package $2
+"
+    shift 2
+done
 [ "${1:-}" = "--" ] && shift
-if ! command -v "$tool" >/dev/null 2>&1; then
+if [ -n "$missing" ]; then
     if [ "${CI:-}" = true ]; then
-        echo "FAIL: $tool not found; install the Debian package $package (scripts/install-test-deps.sh)" >&2
+        printf '%s' "$missing" | sed 's/^/FAIL: /; s/$/ (scripts\/install-test-deps.sh)/' >&2
         exit 1
     fi
-    echo "SKIP: $tool not found; install the Debian package $package (scripts/install-test-deps.sh)"
+    printf '%s' "$missing" | sed 's/^/SKIP: /; s/$/ (scripts\/install-test-deps.sh)/'
     exit 77
 fi
 exec "$@"

@@ -1,0 +1,50 @@
+# What the tests need beyond the compiler. GoogleTest and Python 3 are needed
+# by every test; without them the tests are left out and the program still
+# builds. The outside tools are needed only by some tests, which skip (or,
+# under CI=true, fail) when theirs is missing: configure says which.
+#
+# Sets BIN2RAM_TESTS to ON when the tests can be configured.
+find_package(GTest QUIET)
+find_package(Python3 QUIET COMPONENTS Interpreter)
+
+set(BIN2RAM_TESTS ON)
+set(bin2ram_missing "")
+if(NOT GTest_FOUND)
+  list(APPEND bin2ram_missing libgtest-dev)
+endif()
+if(NOT Python3_Interpreter_FOUND)
+  list(APPEND bin2ram_missing python3)
+endif()
+if(bin2ram_missing)
+  set(BIN2RAM_TESTS OFF)
+  list(JOIN bin2ram_missing " and " bin2ram_packages)
+  message(STATUS "bin2ram: tests are off: GoogleTest and Python 3 are needed;"
+                 " install the Debian packages libgtest-dev and python3 (missing: ${bin2ram_packages})")
+  return()
+endif()
+
+# bin2ram_tool_summary(<what> <command> <package>): one configure line saying
+# whether the tests of <what> will run.
+function(bin2ram_tool_summary what command package)
+  string(MAKE_C_IDENTIFIER "BIN2RAM_TOOL_${command}" var)
+  find_program(${var} ${command})
+  mark_as_advanced(${var})
+  if(${var})
+    message(STATUS "bin2ram: ${what} tests: will run (${command} found)")
+  elseif("$ENV{CI}" STREQUAL "true")
+    message(STATUS "bin2ram: ${what} tests: will FAIL under CI=true: ${command} not found;"
+                   " install the Debian package ${package}")
+  else()
+    message(STATUS "bin2ram: ${what} tests: will be skipped: ${command} not found;"
+                   " install the Debian package ${package}")
+  endif()
+endfunction()
+
+bin2ram_tool_summary("GHDL simulation" ghdl ghdl)
+bin2ram_tool_summary("32-bit Windows build (MinGW)" i686-w64-mingw32-g++ g++-mingw-w64-i686)
+bin2ram_tool_summary("Windows program under Wine" wine wine32)
+bin2ram_tool_summary("valgrind memcheck" valgrind valgrind)
+bin2ram_tool_summary("clang fuzzer" clang++ clang)
+bin2ram_tool_summary("Debian package build" dpkg-shlibdeps dpkg-dev)
+bin2ram_tool_summary("Debian package lintian" lintian lintian)
+bin2ram_tool_summary("man page rendering" man man-db)

@@ -1,0 +1,22 @@
+#!/bin/sh
+# make-deb.sh SOURCE_DIR BUILD_DIR OUT_DIR
+# Builds the Debian package in BUILD_DIR, a build of its own that links
+# against the shared C and C++ libraries (a static program is refused by
+# Debian's policy and lintian), and copies bin2ram_VERSION_ARCH.deb to OUT_DIR.
+set -eu
+src=$1 dir=$2 out=$3
+# Debian's hardening flags (stack protector, fortified calls, read-only
+# relocations); the optimisation stays the Release build's.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
+sh "$src/scripts/variant-build.sh" "$src" "$dir" -DCMAKE_BUILD_TYPE=Release -DBIN2RAM_WERROR=ON \
+    -DBIN2RAM_STATIC=OFF -DBIN2RAM_DEB=ON -DBUILD_TESTING=OFF \
+    "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags"
+cd "$dir"
+rm -f ./*.deb
+cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+deb=$(ls ./*.deb)
+mkdir -p "$out"
+cp "$deb" "$out/"
+echo "deb: wrote $out/$(basename "$deb")"

@@ -1,0 +1,88 @@
+#!/bin/sh
+# check-deb.sh DEB_DIR SOURCE_DIR WORK_DIR CASE
+# Checks the one bin2ram_VERSION_ARCH.deb in DEB_DIR:
+#   contents  the files, their modes, a dynamically linked program with its
+#             Depends, the man page and changelog as shipped, the licence in
+#             the copyright file
+#   lintian   no errors
+#   demo      the unpacked program converts examples/demo.bin into the
+#             golden file, byte for byte, with status 1
+set -eu
+debdir=$1 src=$2 work=$3/$4 case=$4
+fail() { echo "FAIL: $*"; exit 1; }
+
+set -- "$debdir"/bin2ram_*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one bin2ram_*.deb in $debdir, found: $*"
+deb=$1
+version=$(dpkg-deb -f "$deb" Version)
+arch=$(dpkg-deb -f "$deb" Architecture)
+[ "$(basename "$deb")" = "bin2ram_${version}_${arch}.deb" ] || fail "$deb is not named bin2ram_${version}_${arch}.deb"
+rm -rf "$work"
+mkdir -p "$work"
+
+case $case in
+contents)
+    # Mode, owner and path of every file; directories are 0755 root too.
+    dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | sort -k3 >"$work/listing"
+    cat >"$work/expected" <<'LIST'
+drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+-rwxr-xr-x root/root ./usr/bin/bin2ram
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/bin2ram/
+-rw-r--r-- root/root ./usr/share/doc/bin2ram/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/bin2ram/copyright
+drwxr-xr-x root/root ./usr/share/lintian/
+drwxr-xr-x root/root ./usr/share/lintian/overrides/
+-rw-r--r-- root/root ./usr/share/lintian/overrides/bin2ram
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man1/
+-rw-r--r-- root/root ./usr/share/man/man1/bin2ram.1.gz
+LIST
+    sort -k3 "$work/expected" | diff "$work/listing" - || fail "the package holds other files than listed above"
+
+    dpkg-deb -x "$deb" "$work/root"
+    file -b "$work/root/usr/bin/bin2ram" | grep -q 'dynamically linked' \
+        || fail "usr/bin/bin2ram is not dynamically linked: $(file -b "$work/root/usr/bin/bin2ram")"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    echo "Depends: $depends"
+    for lib in libc6 libstdc++6; do
+        echo "$depends" | grep -q "$lib (>= " || fail "Depends lacks $lib with a version: $depends"
+    done
+
+    gzip -dc "$work/root/usr/share/man/man1/bin2ram.1.gz" | cmp -s - "$src/doc/bin2ram.1" \
+        || fail "the packaged man page is not doc/bin2ram.1"
+    gzip -dc "$work/root/usr/share/doc/bin2ram/changelog.gz" | head -1 | grep -q "^bin2ram ($version) " \
+        || fail "the changelog's first entry is not version $version"
+
+    copyright=$work/root/usr/share/doc/bin2ram/copyright
+    head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+        || fail "the copyright file is not in the machine-readable format"
+    grep -q '^Files: \*$' "$copyright" || fail "the copyright file has no Files: * paragraph"
+    grep -q '^Copyright: .*the bin2ram authors$' "$copyright" || fail "the copyright file names no holder"
+    # The licence text, as it stands in LICENSE, follows "License: Expat".
+    sed -n '/^License: Expat$/,$p' "$copyright" | sed '1d; s/^ //; s/^\.$//' >"$work/license"
+    sed -n '/^Permission is hereby granted/,$p' "$src/LICENSE" | diff - "$work/license" \
+        || fail "the copyright file does not carry the text of LICENSE"
+    echo "ok: $(basename "$deb") holds what it should"
+    ;;
+lintian)
+    # Errors fail; warnings and notes are shown for reading.
+    lintian --info --fail-on error "$deb" 2>&1 | grep -v '^running with root privileges' || true
+    lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors for $deb"
+    echo "ok: lintian reports no errors"
+    ;;
+demo)
+    dpkg-deb -x "$deb" "$work/root"
+    cp "$src/examples/demo.bin" "$work/demo.bin"
+    status=0
+    (cd "$work" && ./root/usr/bin/bin2ram demo.bin demo.vhd >stdout.txt 2>stderr.txt) || status=$?
+    [ "$status" = 1 ] || fail "the packaged bin2ram exited with $status, expected 1: $(cat "$work/stderr.txt")"
+    cmp "$work/demo.vhd" "$src/tests/golden/demo.vhd" || fail "the packaged bin2ram wrote another demo.vhd"
+    echo "ok: the packaged bin2ram converts examples/demo.bin into tests/golden/demo.vhd"
+    ;;
+*)
+    fail "unknown case $case"
+    ;;
+esac
