@@ -35,6 +35,9 @@ have dpkg-shlibdeps || need="$need dpkg-dev"
 have file || need="$need file"
 have gzip || need="$need gzip"
 have lintian || need="$need lintian"
+# The CMake recipe of the README is tried with Ninja, which keeps the output
+# of a failed command.
+have ninja || need="$need ninja-build"
 
 [ -z "$need" ] && exit 0
 

@@ -1,23 +1,32 @@
 #!/bin/sh
 # check-install.sh BUILD_DIR PREFIX
-# `cmake --install` lays out a program that runs and a man page that renders
-# without warnings and tells the exit statuses.
+# `cmake --install` lays out a program that runs, the licence, and a man page
+# that renders without warnings and tells the exit statuses and messages;
+# DESTDIR puts the same layout under another root.
 set -eu
 build=$1 prefix=$2
+fail() { echo "FAIL: $*"; exit 1; }
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 status=0
 "$prefix/bin/bin2ram" 2>/dev/null || status=$?
-[ "$status" = 255 ] || { echo "FAIL: installed bin2ram without arguments exited $status, expected 255"; exit 1; }
+[ "$status" = 255 ] || fail "installed bin2ram without arguments exited $status, expected 255"
+cmp -s "$prefix/share/doc/bin2ram/LICENSE" "$(dirname "$0")/../../LICENSE" || fail "no LICENSE in share/doc/bin2ram"
 page=$prefix/share/man/man1/bin2ram.1
-[ -f "$page" ] || { echo "FAIL: no man page at $page"; exit 1; }
+[ -f "$page" ] || fail "no man page at $page"
 MANWIDTH=80 man --warnings -l "$page" >"$prefix/page.txt" 2>"$prefix/warnings.txt"
 if [ -s "$prefix/warnings.txt" ]; then
     echo "FAIL: man -l warns:"; cat "$prefix/warnings.txt"; exit 1
 fi
-for text in SYNOPSIS DESCRIPTION "EXIT STATUS" OUTPUT EXAMPLE "ghdl -a -fsynopsys -fexplicit" \
+for text in SYNOPSIS DESCRIPTION "EXIT STATUS" OUTPUT EXAMPLES DIAGNOSTICS "ghdl -a -fsynopsys" "--stop-time=" \
     "Error:Cannot open inputfile" "Error: Outfile is the inputfile" "more than the 744 that fit" \
-    "Error: Cannot write outfile"; do
-    grep -q -- "$text" "$prefix/page.txt" || { echo "FAIL: the man page does not show \"$text\""; exit 1; }
+    "Error: Cannot write outfile" "Error: Out of memory" "index (1001) out of bounds (0 to 1000)"; do
+    grep -q -- "$text" "$prefix/page.txt" || fail "the man page does not show \"$text\""
 done
-echo "installed bin/bin2ram and share/man/man1/bin2ram.1 under $prefix"
+
+dest=$prefix/destdir
+DESTDIR=$dest cmake --install "$build" --prefix /opt/bin2ram >/dev/null
+for f in bin/bin2ram share/man/man1/bin2ram.1 share/doc/bin2ram/LICENSE; do
+    [ -f "$dest/opt/bin2ram/$f" ] || fail "DESTDIR=$dest with prefix /opt/bin2ram did not install $f"
+done
+echo "installed bin/bin2ram, share/man/man1/bin2ram.1 and share/doc/bin2ram/LICENSE under $prefix"

@@ -1,0 +1,61 @@
+#!/bin/sh
+# check-example.sh make|cmake BIN2RAM SOURCE_DIR WORK_DIR
+# Runs the build recipe of README.md as examples/ holds it, in a copy of
+# examples/:
+#   - on demo.bin it writes ram.vhd, the golden file under that name (and,
+#     with make, GHDL analyses it), and a second build has nothing to do;
+#   - on 745 words (bin2ram's status -5) the build fails, leaves no ram.vhd
+#     behind, and fails again when run again rather than being up to date.
+set -eu
+kind=$1 exe=$2 src=$3 work=$4
+fail() { echo "FAIL: $*"; exit 1; }
+rm -rf "$work"
+mkdir -p "$work"
+
+# copy DIR: examples/ as a user would take it, with the demo program.
+copy() {
+    mkdir -p "$1"
+    cp "$src/examples/Makefile" "$src/examples/CMakeLists.txt" "$src/examples/bin2ram.cmake" \
+        "$src/examples/demo.bin" "$1/"
+}
+# build DIR: one build of the copy in DIR; prints the output; the status is
+# the build's. ram.vhd ends up in DIR/out.
+build() {
+    case $kind in
+    make) make -C "$1" BIN2RAM="$exe" >"$1/build.log" 2>&1 ;;
+    cmake)
+        # Ninja, because it keeps the output of a failed command, as
+        # CMake's Makefiles do not: only the recipe itself deletes it.
+        { [ -f "$1/out/CMakeCache.txt" ] || cmake -G Ninja -S "$1" -B "$1/out" -DBIN2RAM="$exe"; } >"$1/build.log" 2>&1 \
+            && cmake --build "$1/out" >>"$1/build.log" 2>&1 ;;
+    esac
+    status=$?
+    cat "$1/build.log"
+    return $status
+}
+out() { if [ "$kind" = make ]; then echo "$1"; else echo "$1/out"; fi; }
+
+good=$work/good
+copy "$good"
+build "$good" || fail "the $kind build of demo.bin failed"
+# The golden file was written as demo.vhd; its header names OUTFILE.
+sed '1s/^-- demo\.vhd /-- ram.vhd /' "$src/tests/golden/demo.vhd" >"$work/expected.vhd"
+if [ "$kind" = cmake ]; then
+    # CMake hands bin2ram the full path, which the header then shows.
+    sed "1s|^-- ram\.vhd |-- $(out "$good")/ram.vhd |" "$work/expected.vhd" >"$work/expected.cmake.vhd"
+    mv "$work/expected.cmake.vhd" "$work/expected.vhd"
+fi
+cmp "$(out "$good")/ram.vhd" "$work/expected.vhd" || fail "ram.vhd is not the demo's module"
+if [ "$kind" = make ]; then
+    grep -q 'ram_module' "$good/work-obj93.cf" || fail "GHDL's library does not hold ram_module"
+    make -q -C "$good" BIN2RAM="$exe" || fail "a second make still has work to do"
+fi
+
+bad=$work/too-long
+copy "$bad"
+python3 -c 'import sys; sys.stdout.write("0000000000000000\n" * 746)' >"$bad/demo.bin"
+for run in first second; do
+    if build "$bad"; then fail "the $run $kind build of 745 words passed"; fi
+    [ ! -e "$(out "$bad")/ram.vhd" ] || fail "the $run failed $kind build left ram.vhd behind"
+done
+echo "ok: the $kind recipe builds the demo and leaves nothing behind when bin2ram fails"
