@@ -12,7 +12,7 @@ debdir=$1 src=$2 work=$3/$4 case=$4
 fail() { echo "FAIL: $*"; exit 1; }
 
 set -- "$debdir"/bin2ram_*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one bin2ram_*.deb in $debdir, found: $*"
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then fail "expected one bin2ram_*.deb in $debdir, found: $*"; fi
 deb=$1
 version=$(dpkg-deb -f "$deb" Version)
 arch=$(dpkg-deb -f "$deb" Architecture)

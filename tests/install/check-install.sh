@@ -18,10 +18,13 @@ MANWIDTH=80 man --warnings -l "$page" >"$prefix/page.txt" 2>"$prefix/warnings.tx
 if [ -s "$prefix/warnings.txt" ]; then
     echo "FAIL: man -l warns:"; cat "$prefix/warnings.txt"; exit 1
 fi
+# Justified and wrapped text: look for each phrase with the spaces squeezed
+# and the lines joined.
+tr -s ' \n' '  ' <"$prefix/page.txt" >"$prefix/page.flat"
 for text in SYNOPSIS DESCRIPTION "EXIT STATUS" OUTPUT EXAMPLES DIAGNOSTICS "ghdl -a -fsynopsys" "--stop-time=" \
     "Error:Cannot open inputfile" "Error: Outfile is the inputfile" "more than the 744 that fit" \
     "Error: Cannot write outfile" "Error: Out of memory" "index (1001) out of bounds (0 to 1000)"; do
-    grep -q -- "$text" "$prefix/page.txt" || fail "the man page does not show \"$text\""
+    grep -qF -- "$text" "$prefix/page.flat" || fail "the man page does not show \"$text\""
 done
 
 dest=$prefix/destdir
