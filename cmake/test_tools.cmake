@@ -25,11 +25,12 @@ endif()
 
 # bin2ram_tool_summary(<what> <command> <package>): one configure line saying
 # whether the tests of <what> will run.
+# The tests look for it as need-tool.sh does, with the shell's command -v,
+# so the line and the test run agree.
 function(bin2ram_tool_summary what command package)
-  string(MAKE_C_IDENTIFIER "BIN2RAM_TOOL_${command}" var)
-  find_program(${var} ${command})
-  mark_as_advanced(${var})
-  if(${var})
+  execute_process(COMMAND sh -c "command -v \"$0\"" ${command}
+                  RESULT_VARIABLE missing OUTPUT_QUIET ERROR_QUIET)
+  if(missing EQUAL 0)
     message(STATUS "bin2ram: ${what} tests: will run (${command} found)")
   elseif("$ENV{CI}" STREQUAL "true")
     message(STATUS "bin2ram: ${what} tests: will FAIL under CI=true: ${command} not found;"
