@@ -3,9 +3,10 @@
 // flushed and closed, because a full disk often shows up only there.
 #include "conversion_run.hpp"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <string>
+#include <new>
 #include <system_error>
 
 #include "../image/ram_writer.hpp"
@@ -48,9 +49,19 @@ int fail(const char* message, int status)
     return status;
 }
 
-}  // namespace
+// "Error: INFILE holds N words, more than the 744 that fit", with N from a
+// 64-bit count, printed without the C runtime's %lld, which old Windows
+// runtimes lack.
+int too_many_words(const char* in_name, long long words)
+{
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits - 1, words);
+    *end.ptr = '\0';
+    std::fprintf(stderr, "Error: %s holds %s words, more than the 744 that fit\n", in_name, digits);
+    return status_too_many_words;
+}
 
-int run_conversion(int argc, char* argv[])
+int convert(int argc, char* argv[])
 {
     if (argc < 3) {
         const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "bin2ram";
@@ -84,11 +95,21 @@ int run_conversion(int argc, char* argv[])
         return fail("Error: Cannot write outfile\n", status_write_failed);
     if (std::ferror(in) != 0)
         return fail("Error: Cannot read inputfile\n", status_read_failed);
-    if (words > load_region_words) {
-        std::fprintf(stderr, "Error: %s holds %s words, more than the 744 that fit\n", in_name,
-                     std::to_string(words).c_str());
-        return status_too_many_words;
-    }
+    if (words > load_region_words)
+        return too_many_words(in_name, words);
     std::printf("...Writting contents of %s complete\n", out_name);
     return status_written;
+}
+
+}  // namespace
+
+// The file-name checks of std::filesystem build paths, which may fail to get
+// memory; that must end in a status and a message like any other failure.
+int run_conversion(int argc, char* argv[])
+{
+    try {
+        return convert(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return fail("Error: Out of memory\n", status_out_of_memory);
+    }
 }
