@@ -13,14 +13,19 @@ no meaning on a platform says so in `only`.
 """
 
 import argparse
+import array
+import fcntl
 import itertools
 import os
 import random
 import re
+import resource
 import shutil
 import subprocess
 import sys
 import tempfile
+import termios
+import threading
 import time
 from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional
@@ -67,6 +72,12 @@ class Case:
     timeout: int = 120
     # Optional extra check on the output file, for cases too large to model.
     check_output: Optional[Callable[["Ctx", str], Optional[str]]] = None
+    # Runs beside the program, given the case's folder and the running
+    # process, for cases that feed or read it through FIFOs; returns a problem
+    # or None.
+    drive: Optional[Callable[["Ctx", str, subprocess.Popen], Optional[str]]] = None
+    # Address-space limit for the program, in KiB (Linux only).
+    limit_as_kib: Optional[int] = None
 
 
 @dataclass
@@ -74,6 +85,9 @@ class Ctx:
     platform: Platform
     exe: str
     args: List[str] = field(default_factory=list)
+    # A sanitized build: it cannot run under an address-space limit, and its
+    # memory use is the sanitizers' as much as its own.
+    sanitized: bool = False
 
 
 class Model:
@@ -399,9 +413,129 @@ def peak_rss_kib(cmd: List[str], cwd: str, timeout: float) -> Optional[int]:
         time.sleep(0.02)
 
 
+def limit_address_space(kib: int) -> None:
+    resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
+
+
+def peak_rss_of(pid: int) -> Optional[int]:
+    """The process's own peak resident size in KiB (VmHWM), which, unlike the
+    rusage of a child, does not start from the parent's."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+def open_fifo_for_writing(path: str, proc: subprocess.Popen) -> Optional[int]:
+    """Opens the FIFO once the program has opened it for reading; None if the
+    program ends first."""
+    while proc.poll() is None:
+        try:
+            fd = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError:
+            time.sleep(0.01)
+            continue
+        os.set_blocking(fd, True)
+        return fd
+    return None
+
+
+def feed_fifo(path: str, proc: subprocess.Popen, blocks) -> Optional[int]:
+    """Writes `blocks` into the FIFO and returns the program's peak RSS as it
+    stands once it has read them, before the input ends. None if it ended
+    before reading everything."""
+    fd = open_fifo_for_writing(path, proc)
+    if fd is None:
+        return None
+    try:
+        for block in blocks:
+            write_all(fd, block)
+        # The pipe holds at most 64 KiB that the program has not yet read;
+        # wait until it is drained, so that the peak covers the whole input.
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and proc.poll() is None and unread(fd) > 0:
+            time.sleep(0.01)
+        return peak_rss_of(proc.pid)
+    except BrokenPipeError:
+        return None
+    finally:
+        os.close(fd)
+
+
+def write_all(fd: int, block: bytes) -> None:
+    view = memoryview(block)
+    while view:
+        view = view[os.write(fd, view):]
+
+
+def unread(fd: int) -> int:
+    """Bytes written into the pipe that its reader has not taken yet."""
+    n = array.array("i", [0])
+    fcntl.ioctl(fd, termios.FIONREAD, n)
+    return n[0]
+
+
 def hostile_cases() -> List[Case]:
     cases: List[Case] = []
     add = cases.append
+
+    # Tokens of any length go through in constant memory: a 100 MB leading
+    # token and then a 200 MB word, fed through a FIFO so that nothing of the
+    # input is on disk, under an address-space limit of 64 MiB. The output is
+    # read back through a FIFO too and compared as it arrives. The peak RSS
+    # must stay within 512 KiB of the demo program's, measured the same way.
+    chunk = bytes(random.Random(300).choice(b"01") for _ in range(1 << 20))
+    lead_chunks, word_chunks = 100, 200
+    rss_slack_kib = 512
+
+    def fifo_words(d):
+        os.mkfifo(os.path.join(d, "prog.fifo"))
+        os.mkfifo(os.path.join(d, "out.vhd"))
+        return ["prog.fifo", "out.vhd"]
+
+    def drive_fifo_words(c, d, proc):
+        got: List[Optional[str]] = []
+
+        def read_back():
+            line = itertools.chain([b'   "'], [chunk] * word_chunks, [b'",\n'])
+            got.append(compare_blocks(os.path.join(d, "out.vhd"), c.platform.eol,
+                                      MODEL.blocks(b"out.vhd", line, 1)))
+
+        reader = threading.Thread(target=read_back, daemon=True)
+        reader.start()
+        blocks = itertools.chain([chunk] * lead_chunks, [b"\n"], [chunk] * word_chunks, [b"\n"])
+        peak = feed_fifo(os.path.join(d, "prog.fifo"), proc, blocks)
+        reader.join(120)
+        if reader.is_alive() or not got:
+            return "the output FIFO was not read to its end"
+        if got[0]:
+            return got[0]
+        if c.sanitized:
+            return None
+        if peak is None:
+            return "the program ended before it had read its input"
+        base = demo_peak_rss(c, d)
+        if base is None:
+            return "could not measure the demo program's peak RSS"
+        if peak > base + rss_slack_kib:
+            return "peak RSS %d KiB with a 200 MB word, %d KiB for the demo program" % (peak, base)
+        print("      peak RSS %d KiB for 300 MB of tokens, %d KiB for the demo program" % (peak, base))
+        return None
+
+    add(Case("100 MB leading token and a 200 MB word through FIFOs, in constant memory", fifo_words, 1,
+             lambda c: progress(6, "prog.fifo", "out.vhd"), NOTHING, drive=drive_fifo_words,
+             limit_as_kib=65536, only=("linux",), timeout=300))
+
+    # A failed write ends the run: with an endless INFILE it would otherwise
+    # read for ever.
+    add(Case("endless INFILE into a full disk stops at the first failed write",
+             lambda d: ["/dev/urandom", "/dev/full"], -6,
+             lambda c: progress(5, "/dev/urandom", "/dev/full"), lambda c: MSG_WRITE,
+             only=("linux",), timeout=30))
 
     # 10 million words, about 170 MB: all of them written, then refused. The
     # file repeats one block of distinct words so that it can be written and
@@ -483,6 +617,19 @@ def hostile_cases() -> List[Case]:
     return cases
 
 
+def demo_peak_rss(c: Ctx, d: str) -> Optional[int]:
+    """Peak RSS of the demo program run as the FIFO case runs, with its
+    input through a FIFO and the same address-space limit."""
+    fifo = os.path.join(d, "demo.fifo")
+    os.mkfifo(fifo)
+    proc = subprocess.Popen([c.exe, "demo.fifo", "demo.vhd"], cwd=d, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            preexec_fn=lambda: limit_address_space(65536))
+    peak = feed_fifo(fifo, proc, [DEMO_BIN])
+    proc.wait(60)
+    return peak if proc.returncode == 1 else None
+
+
 # --- running -----------------------------------------------------------------
 
 def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
@@ -490,12 +637,28 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
     try:
         args = case.setup(d)
         before = case.untouched(d)
+        limit = None if ctx.sanitized else case.limit_as_kib
+        proc = subprocess.Popen(ctx.platform.runner + [ctx.exe] + args, cwd=d, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                preexec_fn=(lambda: limit_address_space(limit)) if limit else None)
+        driven: List[Optional[str]] = []
+        driver = None
+        if case.drive is not None:
+            driver = threading.Thread(target=lambda: driven.append(case.drive(ctx, d, proc)), daemon=True)
+            driver.start()
         try:
-            proc = subprocess.run(ctx.platform.runner + [ctx.exe] + args, cwd=d, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=case.timeout)
+            stdout, stderr = proc.communicate(timeout=case.timeout)
         except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.communicate()
             return ["timed out after %d s" % case.timeout]
         problems = []
+        if driver is not None:
+            driver.join(60)
+            if driver.is_alive():
+                problems.append("the FIFO driver did not finish")
+            elif driven[0]:
+                problems.append(driven[0])
         eol = ctx.platform.eol
 
         def text(b: bytes) -> bytes:
@@ -503,8 +666,8 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
 
         if proc.returncode != case.status & 0xFF:
             problems.append("exit status %d, expected %d" % (proc.returncode, case.status & 0xFF))
-        for stream, got, want in (("stdout", proc.stdout, text(case.stdout(ctx))),
-                                  ("stderr", proc.stderr, text(case.stderr(ctx)))):
+        for stream, got, want in (("stdout", stdout, text(case.stdout(ctx))),
+                                  ("stderr", stderr, text(case.stderr(ctx)))):
             if got != want:
                 problems.append("%s %r, expected %r" % (stream, got[:400], want[:400]))
         if case.outfile is not None:
@@ -566,6 +729,8 @@ def main() -> int:
     ap.add_argument("--only", action="append", default=[], help="run the cases whose name holds this text")
     ap.add_argument("--keep", action="store_true", help="keep each case's folder")
     ap.add_argument("--list", action="store_true")
+    ap.add_argument("--sanitized", action="store_true",
+                    help="the program is a sanitized build: no address-space limit, no memory figures")
     opts = ap.parse_args()
 
     global DEMO_BIN, DEMO_WORDS
@@ -583,7 +748,7 @@ def main() -> int:
     MODEL = model
 
     platform = platforms(opts.platform, opts.runner.split())
-    ctx = Ctx(platform, os.path.abspath(opts.exe))
+    ctx = Ctx(platform, os.path.abspath(opts.exe), sanitized=opts.sanitized)
     passed = failed = skipped = 0
     for case in table():
         if opts.only and not any(s in case.name for s in opts.only):
