@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "../image/ram_writer.hpp"
+#include "file_name.hpp"
 
 namespace {
 
@@ -17,9 +18,9 @@ namespace fs = std::filesystem;
 
 // Opening a folder for reading succeeds on POSIX and fails only at the first
 // read; treat it as the failed open it is on Windows.
-std::FILE* open_input(const char* name)
+std::FILE* open_input(const fs::path& name)
 {
-    std::FILE* in = std::fopen(name, "r");
+    std::FILE* in = open_file(name, "r");
     std::error_code ec;
     if (in != nullptr && fs::is_directory(name, ec)) {
         std::fclose(in);
@@ -30,7 +31,7 @@ std::FILE* open_input(const char* name)
 
 // Truncating OUTFILE when it is INFILE under any name would destroy the
 // program before it is read.
-bool is_same_file(const char* in_name, const char* out_name)
+bool is_same_file(const fs::path& in_name, const fs::path& out_name)
 {
     std::error_code ec;
     return fs::is_regular_file(in_name, ec) && fs::equivalent(in_name, out_name, ec);
@@ -70,17 +71,20 @@ int convert(int argc, char* argv[])
     }
     const char* in_name = argv[1];
     const char* out_name = argv[2];
+    // The file system is given these; messages and header show the names as typed.
+    const fs::path in_path = file_name(argc, argv, 1);
+    const fs::path out_path = file_name(argc, argv, 2);
 
     std::fputs("Attempting to open .bin file...\n", stdout);
-    std::FILE* in = open_input(in_name);
+    std::FILE* in = open_input(in_path);
     if (in == nullptr)
         return fail("Error:Cannot open inputfile\n", status_no_input);
     std::printf("...%s sucessfully opened\n", in_name);
 
     std::fputs("Creating output file...\n", stdout);
-    if (is_same_file(in_name, out_name))
+    if (is_same_file(in_path, out_path))
         return fail("Error: Outfile is the inputfile\n", status_no_output);
-    std::FILE* out = std::fopen(out_name, "w");
+    std::FILE* out = open_file(out_path, "w");
     if (out == nullptr)
         return fail("Error: Outfile allocation failed\n", status_no_output);
     // The writer gathers whole blocks of its own; a stream buffer would only

@@ -42,6 +42,11 @@ class Platform:
     eol: bytes
     # How the program sees its own name when started as `runner + [exe]`.
     argv0: Callable[[str], str]
+    # The bytes in which the program shows a name it was given, in its
+    # messages and the header line (see SHOWN).
+    shown: Callable[[str], bytes] = os.fsencode
+    # Environment settings for the program's runs.
+    env: Dict[str, str] = field(default_factory=dict)
 
 
 @dataclass
@@ -78,12 +83,17 @@ class Case:
     drive: Optional[Callable[["Ctx", str, subprocess.Popen], Optional[str]]] = None
     # Address-space limit for the program, in KiB (Linux only).
     limit_as_kib: Optional[int] = None
+    # setup returns one whole command line, argument 0 included, which the
+    # program is started on as it stands (Windows only; see --launcher).
+    raw: bool = False
 
 
 @dataclass
 class Ctx:
     platform: Platform
     exe: str
+    # Starts a program on a raw command line (tests/win32/raw_cmdline.cpp).
+    launcher: Optional[str] = None
     args: List[str] = field(default_factory=list)
     # A sanitized build: it cannot run under an address-space limit, and its
     # memory use is the sanitizers' as much as its own.
@@ -115,7 +125,33 @@ class Model:
 
 
 def enc(s: str) -> bytes:
-    return os.fsencode(s)
+    """A name as the program shows it (SHOWN, set by main())."""
+    return SHOWN(s)
+
+
+# On Windows the program shows a name as the C runtime's argv holds it: the
+# ANSI text of the name, in the ANSI code page. The table's names are written
+# for code page 1252, which Wine takes from the locale that the runs are given
+# (LC_ALL=C.UTF-8, see platforms()); main() checks that it is so. Characters of
+# the code page keep their byte. Others become Windows' best-fit letter
+# (bestfit1252.txt, the entries for the letters the table uses) or '?', one
+# for each UTF-16 unit, so that an emoji (a surrogate pair) shows as "??".
+ANSI_CODE_PAGE = "1252"
+BEST_FIT_1252 = {"Ω": b"O", "α": b"a", "β": b"\xdf", "δ": b"d", "μ": b"\xb5", "φ": b"f"}
+
+
+def ansi_1252(name: str) -> bytes:
+    out = b""
+    for ch in name:
+        try:
+            out += ch.encode("cp1252")
+        except UnicodeEncodeError:
+            out += BEST_FIT_1252.get(ch, b"?" * (2 if ord(ch) > 0xFFFF else 1))
+    return out
+
+
+assert ansi_1252("αβγ €.bin") == b"a\xdf? \x80.bin" and ansi_1252("\U0001F680") == b"??"
+SHOWN: Callable[[str], bytes] = os.fsencode
 
 
 def progress(stage: int, infile: str = "", outfile: str = "") -> bytes:
@@ -336,8 +372,117 @@ def table() -> List[Case]:
     add(same_file_case("same file by another case of its name", lambda d: "PROG.BIN", only=("win32",)))
     add(same_file_case("same file with a trailing dot and space", lambda d: "prog.bin. ", only=("win32",)))
 
+    # Names outside the ANSI code page, and the command line's two splits
+    # (see wide_name_cases()).
+    cases += wide_name_cases()
+
     # Hostile input: scale, odd bytes, odd names (see hostile_cases()).
     cases += hostile_cases()
+    return cases
+
+
+# --- names on Windows ----------------------------------------------------------
+# The program opens a file by its name in the wide-character command line, and
+# shows it (messages, header line) in its ANSI text, as the C runtime's argv
+# holds it: ansi_1252() below, so that these names show byte for byte as:
+assert ansi_1252("αβγ.bin") == b"a\xdf?.bin" and ansi_1252("ωμέγα.vhd") == b"?\xb5??a.vhd"
+assert ansi_1252("データ/入力.bin") == b"???/??.bin" and ansi_1252("🚀 ram.vhd") == b"?? ram.vhd"
+assert ansi_1252("café.bin") == b"caf\xe9.bin" and ansi_1252("φ\\ψ χ.vhd") == b"f\\? ?.vhd"
+
+
+def wide_name_cases() -> List[Case]:
+    cases: List[Case] = []
+    add = cases.append
+    win = ("win32",)
+    demo = lambda d: DEMO_WORDS  # noqa: E731
+
+    add(ok("αβγ.bin", "ωμέγα.vhd", demo, lambda: DEMO_BIN, name="Greek INFILE and OUTFILE", only=win))
+    add(ok("データ/入力.bin", "データ/出力.vhd", demo, lambda: DEMO_BIN, folders=["データ"],
+           name="INFILE and OUTFILE in a Japanese folder", only=win))
+    add(ok("🚀.bin", "🚀 ram.vhd", demo, lambda: DEMO_BIN, name="emoji INFILE and OUTFILE", only=win))
+    # Names the code page holds show exactly as before: in its bytes on
+    # Windows, in UTF-8 on Linux.
+    add(ok("café.bin", "crème brûlée.vhd", demo, lambda: DEMO_BIN, name="Latin-1 names"))
+
+    # Best-fit letters make the ANSI text of one name the name of another
+    # file; the program must not end up there.
+    other = bin_file(words16(5, 5))
+
+    def best_fit_input(d):
+        write(os.path.join(d, "α.bin"), DEMO_BIN)
+        write(os.path.join(d, "a.bin"), other)
+        return ["α.bin", "out.vhd"]
+
+    add(Case("Greek INFILE whose ANSI text names another file: its own words are read", best_fit_input, 1,
+             lambda c: progress(6, "α.bin", "out.vhd"), NOTHING, outfile="out.vhd", words=demo,
+             untouched=lambda d: {"a.bin": other}, only=win))
+
+    def same_greek(out: str):
+        def setup(d):
+            write(os.path.join(d, "αβγ.bin"), DEMO_BIN)
+            return ["αβγ.bin", out]
+
+        return setup
+
+    for out, how in (("αβγ.bin", "its Greek name"), ("ΑΒΓ.BIN", "its Greek name in capitals")):
+        add(Case("same file by " + how, same_greek(out), -3, lambda c: progress(3, "αβγ.bin"),
+                 lambda c: MSG_SAME, untouched=lambda d: {"αβγ.bin": DEMO_BIN}, only=win))
+
+    def missing_greek(d):
+        write(os.path.join(d, "aßd.bin"), DEMO_BIN)  # the ANSI text of αβδ.bin
+        write(os.path.join(d, "out.vhd"), KEEP)
+        return ["αβδ.bin", "out.vhd"]
+
+    add(Case("Greek INFILE does not exist (a file by its ANSI text does)", missing_greek, -2,
+             lambda c: progress(1), lambda c: MSG_IN, untouched=lambda d: {"out.vhd": KEEP}, only=win))
+
+    def no_greek_folder(d):
+        write(os.path.join(d, "a.bin"), DEMO_BIN)
+        os.mkdir(os.path.join(d, "fd"))  # the ANSI text of φδ
+        return ["a.bin", os.path.join("φδ", "out.vhd")]
+
+    add(Case("OUTFILE in a Greek folder that does not exist (a folder by its ANSI text does)", no_greek_folder,
+             -3, lambda c: progress(3, "a.bin"), lambda c: MSG_OUT,
+             untouched=lambda d: {"a.bin": DEMO_BIN, "φδ": None, os.path.join("fd", "out.vhd"): None}, only=win))
+
+    # Command lines as they stand, argument 0 included. The wide names are used
+    # only where CommandLineToArgvW splits the command line as the C runtime
+    # does; elsewhere argv names the files, as before.
+    def raw(line: str, files: Dict[str, bytes], folders=()):
+        def setup(d):
+            for sub in folders:
+                os.mkdir(os.path.join(d, sub))
+            for rel, data in files.items():
+                write(os.path.join(d, rel), data)
+            return [line]
+
+        return setup
+
+    # Quotes around a name with a space, 2n backslashes before a quote (n
+    # backslashes, and the quote opens), an empty argument: split alike.
+    add(Case("raw command line of quotes, backslashes and an empty argument: Greek names open",
+             raw('bin2ram "αβγ δ.bin" φ\\\\"ψ χ.vhd" ""', {"αβγ δ.bin": DEMO_BIN}, folders=["φ"]), 1,
+             lambda c: progress(6, "αβγ δ.bin", "φ\\ψ χ.vhd"), NOTHING, outfile="φ\\ψ χ.vhd", words=demo,
+             only=win, raw=True))
+    # Text right after a quoted argument 0 is argument 1 to CommandLineToArgvW
+    # and part of argument 0 to Wine's msvcrt: the counts differ. Taking the
+    # wide names here would read x and overwrite in.bin.
+    add(Case("raw command line split into different counts: argv's names",
+             raw('"bin2ram"x in.bin out.vhd', {"in.bin": DEMO_BIN, "x": other}), 1,
+             lambda c: progress(6, "in.bin", "out.vhd"), NOTHING, outfile="out.vhd", words=demo,
+             untouched=lambda d: {"in.bin": DEMO_BIN, "x": other}, only=win, raw=True))
+    # A quote inside argument 0 is a letter to CommandLineToArgvW and opens
+    # quotes to Wine's msvcrt: the same count, cut elsewhere. Argument 1 is
+    # "c in.bin out.vhd" to the one, "in.bin" to the other.
+    add(Case("raw command line split into the same count, cut elsewhere: argv's names",
+             raw('a"b c" in.bin out.vhd" x', {"in.bin": DEMO_BIN}), 1,
+             lambda c: progress(6, "in.bin", "out.vhd x"), NOTHING, outfile="out.vhd x", words=demo,
+             untouched=lambda d: {"x": None}, only=win, raw=True))
+    # And then a name outside the code page does not open, as before.
+    add(Case("raw command line the splits disagree on, with a Greek INFILE: not opened",
+             raw('"bin2ram"x αβγ.bin out.vhd', {"αβγ.bin": DEMO_BIN, "x": other}), -2, lambda c: progress(1),
+             lambda c: MSG_IN, untouched=lambda d: {"αβγ.bin": DEMO_BIN, "x": other, "out.vhd": None}, only=win,
+             raw=True))
     return cases
 
 
@@ -609,11 +754,9 @@ def hostile_cases() -> List[Case]:
     # File names that a format string, a shell or an option parser would trip on.
     add(ok("-in %s%n 100% x.bin", "-out %d %% y.vhd", lambda d: DEMO_WORDS, lambda: DEMO_BIN,
            name="names with percent signs, spaces and a leading dash"))
-    # A program with narrow arguments sees names on Windows through the ANSI
-    # code page, which holds only some non-ASCII letters (not Ω), so which
-    # names open there, and the bytes echoed, depend on the machine's locale.
+    # On Windows Ω is outside the ANSI code page: it opens, and shows as O.
     add(ok("-Grüße %s Ωmega.bin", "-résumé %n ž.vhd", lambda d: DEMO_WORDS, lambda: DEMO_BIN,
-           name="names with non-ASCII letters, percent signs, spaces and a leading dash", only=("linux",)))
+           name="names with non-ASCII letters, percent signs, spaces and a leading dash"))
     return cases
 
 
@@ -637,9 +780,13 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
     try:
         args = case.setup(d)
         before = case.untouched(d)
+        if case.raw:
+            cmd = ctx.platform.runner + [ctx.launcher, ctx.platform.argv0(ctx.exe)] + args
+        else:
+            cmd = ctx.platform.runner + [ctx.exe] + args
         limit = None if ctx.sanitized else case.limit_as_kib
-        proc = subprocess.Popen(ctx.platform.runner + [ctx.exe] + args, cwd=d, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        proc = subprocess.Popen(cmd, cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=dict(os.environ, **ctx.platform.env),
                                 preexec_fn=(lambda: limit_address_space(limit)) if limit else None)
         driven: List[Optional[str]] = []
         driver = None
@@ -671,7 +818,8 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
             if got != want:
                 problems.append("%s %r, expected %r" % (stream, got[:400], want[:400]))
         if case.outfile is not None:
-            path = os.path.join(d, case.outfile)
+            # A backslash in OUTFILE is a folder separator on Windows.
+            path = os.path.join(d, case.outfile.replace("\\", "/") if ctx.platform.name == "win32" else case.outfile)
             if not os.path.isfile(path):
                 problems.append("no output file %s" % case.outfile)
             elif case.check_output is not None:
@@ -715,8 +863,20 @@ def platforms(name: str, runner: List[str]) -> Platform:
         def dos(exe: str) -> str:
             return "Z:" + exe.replace("/", "\\") if runner and os.path.isabs(exe) else exe
 
-        return Platform("win32", runner, b"\r\n", dos)
+        # Wine takes the ANSI code page from the locale: C.UTF-8 gives code
+        # page 1252 (en-US), and UTF-8 for the names of Unix files.
+        return Platform("win32", runner, b"\r\n", dos, shown=ansi_1252, env={"LC_ALL": "C.UTF-8"})
     raise SystemExit("unknown platform " + name)
+
+
+def ansi_code_page(platform: Platform) -> str:
+    """The ANSI code page that the program's runs see (Wine keeps the registry
+    value in step with the locale it is started in)."""
+    proc = subprocess.run(platform.runner + ["reg", "query", r"HKLM\System\CurrentControlSet\Control\Nls\CodePage",
+                                             "/v", "ACP"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, env=dict(os.environ, **platform.env), timeout=120)
+    found = re.search(rb"\bACP\s+REG_SZ\s+(\S+)", proc.stdout)
+    return found.group(1).decode() if found else "unknown"
 
 
 def main() -> int:
@@ -724,6 +884,7 @@ def main() -> int:
     ap.add_argument("--exe", required=True, help="the bin2ram program to run")
     ap.add_argument("--platform", default="linux", choices=["linux", "win32"])
     ap.add_argument("--runner", default="", help="command that starts the program, e.g. wine")
+    ap.add_argument("--launcher", help="win32: raw_cmdline.exe, for the cases with a raw command line")
     ap.add_argument("--golden", required=True)
     ap.add_argument("--demo", required=True)
     ap.add_argument("--only", action="append", default=[], help="run the cases whose name holds this text")
@@ -748,7 +909,17 @@ def main() -> int:
     MODEL = model
 
     platform = platforms(opts.platform, opts.runner.split())
-    ctx = Ctx(platform, os.path.abspath(opts.exe), sanitized=opts.sanitized)
+    global SHOWN
+    SHOWN = platform.shown
+    if platform.name == "win32" and not opts.list:
+        code_page = ansi_code_page(platform)
+        if code_page != ANSI_CODE_PAGE:
+            print("FAIL: the program runs in ANSI code page %s; the names of this table are shown as in %s"
+                  % (code_page, ANSI_CODE_PAGE))
+            return 1
+        print("ANSI code page", code_page)
+    ctx = Ctx(platform, os.path.abspath(opts.exe), sanitized=opts.sanitized,
+              launcher=opts.launcher and os.path.abspath(opts.launcher))
     passed = failed = skipped = 0
     for case in table():
         if opts.only and not any(s in case.name for s in opts.only):
@@ -756,7 +927,7 @@ def main() -> int:
         if opts.list:
             print(case.name)
             continue
-        if platform.name not in case.only:
+        if platform.name not in case.only or (case.raw and not ctx.launcher):
             skipped += 1
             continue
         problems = run_case(case, ctx, model, opts.keep)

@@ -1,8 +1,8 @@
 #!/bin/sh
 # check-package.sh BUILD_DIR
 # The Windows build is a PE32 console program that imports only Windows' own
-# DLLs (a MinGW runtime DLL would not be there on the user's machine), and
-# its zip holds the program and the README.
+# DLLs (a MinGW runtime DLL would not be there on the user's machine; SHELL32
+# is for CommandLineToArgvW), and its zip holds the program and the README.
 set -eu
 dir=$1
 exe=$dir/bin2ram.exe
@@ -14,7 +14,7 @@ dlls=$(echo "$headers" | sed -n 's/.*DLL Name: //p')
 echo "imports:" $dlls
 for dll in $dlls; do
     case $dll in
-    KERNEL32.dll | msvcrt.dll) ;;
+    KERNEL32.dll | msvcrt.dll | SHELL32.dll) ;;
     *) echo "FAIL: $exe needs $dll"; exit 1 ;;
     esac
 done
