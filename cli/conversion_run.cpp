@@ -3,12 +3,14 @@
 // flushed and closed, because a full disk often shows up only there.
 #include "conversion_run.hpp"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <string>
+#include <new>
 #include <system_error>
 
 #include "../image/ram_writer.hpp"
+#include "file_name.hpp"
 
 namespace {
 
@@ -16,9 +18,9 @@ namespace fs = std::filesystem;
 
 // Opening a folder for reading succeeds on POSIX and fails only at the first
 // read; treat it as the failed open it is on Windows.
-std::FILE* open_input(const char* name)
+std::FILE* open_input(const fs::path& name)
 {
-    std::FILE* in = std::fopen(name, "r");
+    std::FILE* in = open_file(name, "r");
     std::error_code ec;
     if (in != nullptr && fs::is_directory(name, ec)) {
         std::fclose(in);
@@ -29,7 +31,7 @@ std::FILE* open_input(const char* name)
 
 // Truncating OUTFILE when it is INFILE under any name would destroy the
 // program before it is read.
-bool is_same_file(const char* in_name, const char* out_name)
+bool is_same_file(const fs::path& in_name, const fs::path& out_name)
 {
     std::error_code ec;
     return fs::is_regular_file(in_name, ec) && fs::equivalent(in_name, out_name, ec);
@@ -48,9 +50,19 @@ int fail(const char* message, int status)
     return status;
 }
 
-}  // namespace
+// "Error: INFILE holds N words, more than the 744 that fit", with N from a
+// 64-bit count, printed without the C runtime's %lld, which old Windows
+// runtimes lack.
+int too_many_words(const char* in_name, long long words)
+{
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits - 1, words);
+    *end.ptr = '\0';
+    std::fprintf(stderr, "Error: %s holds %s words, more than the 744 that fit\n", in_name, digits);
+    return status_too_many_words;
+}
 
-int run_conversion(int argc, char* argv[])
+int convert(int argc, char* argv[])
 {
     if (argc < 3) {
         const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "bin2ram";
@@ -59,17 +71,20 @@ int run_conversion(int argc, char* argv[])
     }
     const char* in_name = argv[1];
     const char* out_name = argv[2];
+    // The file system is given these; messages and header show the names as typed.
+    const fs::path in_path = file_name(argc, argv, 1);
+    const fs::path out_path = file_name(argc, argv, 2);
 
     std::fputs("Attempting to open .bin file...\n", stdout);
-    std::FILE* in = open_input(in_name);
+    std::FILE* in = open_input(in_path);
     if (in == nullptr)
         return fail("Error:Cannot open inputfile\n", status_no_input);
     std::printf("...%s sucessfully opened\n", in_name);
 
     std::fputs("Creating output file...\n", stdout);
-    if (is_same_file(in_name, out_name))
+    if (is_same_file(in_path, out_path))
         return fail("Error: Outfile is the inputfile\n", status_no_output);
-    std::FILE* out = std::fopen(out_name, "w");
+    std::FILE* out = open_file(out_path, "w");
     if (out == nullptr)
         return fail("Error: Outfile allocation failed\n", status_no_output);
     // The writer gathers whole blocks of its own; a stream buffer would only
@@ -84,11 +99,21 @@ int run_conversion(int argc, char* argv[])
         return fail("Error: Cannot write outfile\n", status_write_failed);
     if (std::ferror(in) != 0)
         return fail("Error: Cannot read inputfile\n", status_read_failed);
-    if (words > load_region_words) {
-        std::fprintf(stderr, "Error: %s holds %s words, more than the 744 that fit\n", in_name,
-                     std::to_string(words).c_str());
-        return status_too_many_words;
-    }
+    if (words > load_region_words)
+        return too_many_words(in_name, words);
     std::printf("...Writting contents of %s complete\n", out_name);
     return status_written;
+}
+
+}  // namespace
+
+// The file-name checks of std::filesystem build paths, which may fail to get
+// memory; that must end in a status and a message like any other failure.
+int run_conversion(int argc, char* argv[])
+{
+    try {
+        return convert(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return fail("Error: Out of memory\n", status_out_of_memory);
+    }
 }

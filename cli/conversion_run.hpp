@@ -12,6 +12,7 @@ enum exit_status : int {
     status_read_failed = -4,
     status_too_many_words = -5,
     status_write_failed = -6,
+    status_out_of_memory = -7,
 };
 
 // Runs one conversion for `bin2ram INFILE OUTFILE`; further arguments are

@@ -9,7 +9,7 @@ set(BIN2RAM_SANITIZE_DIR ${CMAKE_BINARY_DIR}/variant-sanitize)
 bin2ram_variant(NAME sanitize DIR ${BIN2RAM_SANITIZE_DIR}
                 ARGS -DBIN2RAM_SANITIZE=ON -DBIN2RAM_WERROR=ON)
 add_test(NAME sanitize.unit COMMAND ${BIN2RAM_SANITIZE_DIR}/tests/bin2ram_unit_tests)
-add_test(NAME sanitize.e2e COMMAND Python3::Interpreter ${BIN2RAM_E2E} --exe ${BIN2RAM_SANITIZE_DIR}/bin2ram)
+add_test(NAME sanitize.e2e COMMAND Python3::Interpreter ${BIN2RAM_E2E} --exe ${BIN2RAM_SANITIZE_DIR}/bin2ram --sanitized)
 set_tests_properties(sanitize.unit sanitize.e2e PROPERTIES
     FIXTURES_REQUIRED sanitize TIMEOUT 900
     ENVIRONMENT "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:exitcode=99;UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1:exitcode=99")

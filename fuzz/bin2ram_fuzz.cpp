@@ -2,6 +2,14 @@
 // the RAM module file against what those bytes must give. The fixed text comes
 // from the golden file and the words from a plain split of the input, so the
 // oracle shares nothing with the reader or the writer it checks.
+//
+// Inputs are short, and the reader works in blocks of 64 KiB, so an input that
+// starts with the byte 0xFE is run-length coded, to let short inputs stand for
+// tokens of many blocks: after that first byte, 0xFE followed by a byte c
+// stands for c * 521 + 1 copies of the byte before it (an escape with no byte
+// before or after it stands for itself). The oracle sees the expanded bytes,
+// as the reader does. Other inputs are taken as they are, so that most runs
+// stay small and fast.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +54,26 @@ std::vector<std::string_view> split_lines(std::string_view text)
 bool is_space_byte(unsigned char c)
 {
     return std::string_view(" \t\n\v\f\r", 6).find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+constexpr std::uint8_t repeat_escape = 0xFE;
+constexpr std::size_t repeat_unit = 521;   // prime, so repeats fall across block ends at every offset
+
+std::vector<std::uint8_t> expand(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0 || data[0] != repeat_escape)
+        return std::vector<std::uint8_t>(data, data + size);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(size);
+    for (std::size_t i = 1; i < size; ++i) {
+        if (data[i] == repeat_escape && !bytes.empty() && i + 1 < size) {
+            bytes.insert(bytes.end(), data[i + 1] * repeat_unit, bytes.back());
+            ++i;
+            continue;
+        }
+        bytes.push_back(data[i]);
+    }
+    return bytes;
 }
 
 std::vector<std::string_view> tokens_of(const std::uint8_t* data, std::size_t size)
@@ -132,8 +160,11 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t raw_size)
 {
+    const std::vector<std::uint8_t> bytes = expand(raw, raw_size);
+    const std::uint8_t* data = bytes.data();
+    const std::size_t size = bytes.size();
     const std::vector<std::string_view> tokens = tokens_of(data, size);
     const std::size_t n = tokens.empty() ? 0 : tokens.size() - 1;
 

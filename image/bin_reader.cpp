@@ -4,11 +4,11 @@
 namespace {
 
 // Replaces the scanned block with the next one. False at end or failure.
-bool refill(std::FILE* in, std::string& block, std::string_view& rest)
+bool refill(bin_input& in)
 {
-    block.resize(read_block_size);
-    const std::size_t got = std::fread(block.data(), 1, block.size(), in);
-    rest = std::string_view(block.data(), got);
+    const std::size_t got = std::fread(in.block, 1, sizeof in.block, in.stream);
+    in.next = in.block;
+    in.end = in.block + got;
     return got != 0;
 }
 
@@ -30,66 +30,58 @@ const char* find_separator(const char* p, const char* end)
     }
 }
 
-const char* skip_separators(const char* p, const char* end)
+// Takes the word's bytes from `in.next` up to the next separator or the end
+// of the block. The word has ended only when a separator was found; a word
+// that reaches the end of the block may go on in the next one.
+void take_piece(bin_input& in, std::string_view& piece)
 {
-    while (p != end && is_word_separator(*p))
-        ++p;
-    return p;
-}
-
-std::size_t distance(const char* from, const char* to)
-{
-    return static_cast<std::size_t>(to - from);
+    const char* const stop = find_separator(in.next, in.end);
+    piece = std::string_view(in.next, static_cast<std::size_t>(stop - in.next));
+    in.next = stop;
+    in.in_word = stop == in.end;
 }
 
 }  // namespace
 
-bool scan_next_token(std::FILE* in, std::string& block, std::string_view& rest, std::string& spill,
-                     std::string_view& token)
+bool scan_next_word(bin_input& in, std::string_view& piece)
 {
-    token = {};
+    piece = {};
+    in.in_word = false;
     for (;;) {
-        rest.remove_prefix(distance(rest.data(), skip_separators(rest.data(), rest.data() + rest.size())));
-        if (!rest.empty())
+        while (in.next != in.end && is_word_separator(*in.next))
+            ++in.next;
+        if (in.next != in.end)
             break;
-        if (!refill(in, block, rest))
+        if (!refill(in))
             return false;
     }
-    const char* end = find_separator(rest.data(), rest.data() + rest.size());
-    if (end != rest.data() + rest.size()) {
-        token = rest.substr(0, distance(rest.data(), end));
-        rest.remove_prefix(token.size());
-        return true;
-    }
-    // The token runs up to the end of the block and may go on in the next
-    // one; it is gathered whole, however long.
-    spill.assign(rest.data(), rest.size());
-    rest = {};
-    while (refill(in, block, rest)) {
-        end = find_separator(rest.data(), rest.data() + rest.size());
-        const std::size_t length = distance(rest.data(), end);
-        spill.append(rest.data(), length);
-        rest.remove_prefix(length);
-        if (!rest.empty())
-            break;
-    }
-    token = spill;
+    take_piece(in, piece);
     return true;
 }
 
-bool next_word(std::FILE* in, std::string& block, std::string_view& rest, std::string& word)
+bool next_word_piece(bin_input& in, std::string_view& piece)
 {
-    std::string_view token;
-    if (!next_token(in, block, rest, word, token)) {
-        word.clear();
+    piece = {};
+    if (!in.in_word)
+        return false;
+    if (in.next == in.end && !refill(in)) {
+        in.in_word = false;
         return false;
     }
-    if (token.data() != word.data())
-        word.assign(token.data(), token.size());
+    take_piece(in, piece);
+    if (piece.empty()) {  // the new block starts with the separator
+        in.in_word = false;
+        return false;
+    }
     return true;
 }
 
-bool drop_leading_token(std::FILE* in, std::string& block, std::string_view& rest, std::string& word)
+bool skip_leading_token(bin_input& in)
 {
-    return next_word(in, block, rest, word);
+    std::string_view piece;
+    if (!next_word(in, piece))
+        return false;
+    while (next_word_piece(in, piece)) {
+    }
+    return true;
 }

@@ -1,8 +1,9 @@
 // The .bin word reader: splits a .bin file into its tokens, maximal runs of
 // bytes other than the six white-space characters, and hands them on in file
-// order. The first token is not a memory word and is dropped. Input is read in
-// large blocks; the block and the unscanned part of it are kept by the caller
-// between reads, so that no state hides in the reader itself.
+// order. The first token is not a memory word and is skipped. Input is read in
+// fixed blocks, and a token is handed on in pieces that point into the block,
+// so that memory stays the same whatever the length of a token or the file.
+// All the reader's state is in one plain record, bin_input.
 #ifndef BIN2RAM_IMAGE_BIN_READER_HPP
 #define BIN2RAM_IMAGE_BIN_READER_HPP
 
@@ -10,11 +11,29 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 // Bytes asked of the stream per read.
 inline constexpr std::size_t read_block_size = std::size_t{1} << 16;
+
+// The input stream and the block last read from it. The block is left
+// uninitialised: only the bytes read into it are ever looked at.
+struct bin_input {
+    std::FILE* stream = nullptr;
+    const char* next = nullptr;  // the unscanned part of the block is [next, end)
+    const char* end = nullptr;
+    bool in_word = false;        // the word last started may go on past `next`
+    char block[read_block_size];
+};
+
+// Makes `in` read `stream` from its current position.
+inline void start_input(bin_input& in, std::FILE* stream)
+{
+    in.stream = stream;
+    in.next = in.block;
+    in.end = in.block;
+    in.in_word = false;
+}
 
 // Space, horizontal tab, line feed, vertical tab, form feed and carriage
 // return, whatever the locale says.
@@ -37,45 +56,42 @@ inline bool may_hold_separator(const char* p)
     return (~(chunk | low7_at_least_bang) & highs) != 0;
 }
 
-// next_token for whatever its inline part does not take: tokens of other
-// lengths, tokens that reach the end of the block, and the end of the stream.
-bool scan_next_token(std::FILE* in, std::string& block, std::string_view& rest, std::string& spill,
-                     std::string_view& token);
+// next_word for whatever its inline part does not take: words of other
+// lengths, words that reach the end of the block, and the end of the stream.
+bool scan_next_word(bin_input& in, std::string_view& piece);
 
-// Finds the next token of `in` and sets `token` to it. A token that lies
-// whole inside the block is not copied: `token` points into `block` and holds
-// until the next read. One that runs across blocks is gathered in `spill`,
-// which `token` then points into. `block` and `rest` are as for next_word.
-// Returns false, leaving `token` empty, once the stream ends or fails before a
-// token starts.
+// Starts the next word and sets `piece` to its first piece, which points into
+// the block and holds until the next call. When `in.in_word` is false the
+// piece is the whole word; otherwise the rest comes from next_word_piece.
+// Returns false once the stream ends or fails before a word starts;
+// std::ferror on the stream tells the two apart.
 //
 // Inline, since it runs once per word: a word of 16 characters between
-// separators inside the block is taken here, with two eight-byte tests.
-inline bool next_token(std::FILE* in, std::string& block, std::string_view& rest, std::string& spill,
-                       std::string_view& token)
+// separators inside the block is taken here whole, with two eight-byte tests.
+inline bool next_word(bin_input& in, std::string_view& piece)
 {
-    const char* p = rest.data();
-    const char* const end = p + rest.size();
-    while (p != end && is_word_separator(*p))
+    const char* p = in.next;
+    while (p != in.end && is_word_separator(*p))
         ++p;
     constexpr std::ptrdiff_t digits = 16;
-    if (end - p > digits && !may_hold_separator(p) && !may_hold_separator(p + 8) &&
+    if (in.end - p > digits && !may_hold_separator(p) && !may_hold_separator(p + 8) &&
         is_word_separator(p[digits])) {
-        token = std::string_view(p, digits);
-        rest = std::string_view(p + digits, static_cast<std::size_t>(end - p - digits));
+        piece = std::string_view(p, digits);
+        in.next = p + digits;
+        in.in_word = false;
         return true;
     }
-    rest = std::string_view(p, static_cast<std::size_t>(end - p));
-    return scan_next_token(in, block, rest, spill, token);
+    in.next = p;
+    return scan_next_word(in, piece);
 }
 
-// Reads the next token of `in` into `word`. `block` holds the last block read
-// and `rest` the part of it not yet scanned; both start empty for a new
-// stream. Returns false, leaving `word` empty, once the stream ends or fails
-// before a token starts; std::ferror tells the two apart.
-bool next_word(std::FILE* in, std::string& block, std::string_view& rest, std::string& word);
+// Sets `piece` to the next piece of the word started by next_word, reading a
+// new block when needed. Returns false, with the word at its end, once a
+// separator or the end of the stream is reached.
+bool next_word_piece(bin_input& in, std::string_view& piece);
 
-// Reads and discards the leading token. Returns false if the stream held none.
-bool drop_leading_token(std::FILE* in, std::string& block, std::string_view& rest, std::string& word);
+// Skips the leading token, however long, without holding it. Returns false
+// if the stream held none.
+bool skip_leading_token(bin_input& in);
 
 #endif

@@ -1,69 +1,65 @@
 // Writes the RAM module file line by line as the words arrive. Output is
 // gathered into one fixed block that goes to the stream whenever it is full,
 // so that a run makes a handful of writes for a small image and one write per
-// block for a large one.
+// block for a large one. A word is written piece by piece as it is read, so
+// that neither side ever holds a whole word.
 #include "ram_writer.hpp"
 
 #include <cstring>
-#include <string>
 
 #include "bin_reader.hpp"
 #include "vhdl_text.hpp"
 
 namespace {
 
-// Writes of this size cost the system markedly less per byte than 64 KiB
-// ones; the conversion run leaves the output stream unbuffered so that each
-// block reaches the file in one write. The block lives on the stack and is
-// touched only as far as it is filled, so a small image pays nothing for its
-// size.
-constexpr std::size_t write_block_size = std::size_t{1} << 17;
-
 constexpr std::string_view zero_line = "   \"0000000000000000\",\n";
 constexpr std::string_view element_open = "   \"";
 constexpr std::string_view element_close = "\",\n";
 constexpr std::size_t word_digits = 16;
 
-// `pending` is the block of write_block_size bytes; its first `used` bytes
-// are waiting to be written.
-void flush_pending(std::FILE* out, const char* pending, std::size_t& used)
-{
-    std::fwrite(pending, 1, used, out);
-    used = 0;
-}
-
-// Adds text to the block, handing each block to the stream as it fills.
-void put(std::FILE* out, char* pending, std::size_t& used, std::string_view text)
-{
-    while (text.size() > write_block_size - used) {
-        const std::size_t room = write_block_size - used;
-        text.copy(pending + used, room);
-        used += room;
-        text.remove_prefix(room);
-        flush_pending(out, pending, used);
-    }
-    text.copy(pending + used, text.size());
-    used += text.size();
-}
-
-void put_lines(std::FILE* out, char* pending, std::size_t& used, std::string_view line,
-               long long count)
+void put_lines(ram_output& out, std::string_view line, long long count)
 {
     for (long long i = 0; i < count; ++i)
-        put(out, pending, used, line);
+        put_text(out, line);
 }
 
-// The element line of one word, built in place when it fits the block.
-void put_element(std::FILE* out, char* pending, std::size_t& used, std::string_view word)
+}  // namespace
+
+void flush_output(ram_output& out)
+{
+    if (!out.failed && out.used != 0 && std::fwrite(out.block, 1, out.used, out.stream) != out.used)
+        out.failed = true;
+    out.used = 0;
+}
+
+void put_text(ram_output& out, std::string_view text)
+{
+    if (out.failed)
+        return;
+    while (text.size() > write_block_size - out.used) {
+        const std::size_t room = write_block_size - out.used;
+        text.copy(out.block + out.used, room);
+        out.used += room;
+        text.remove_prefix(room);
+        flush_output(out);
+        if (out.failed)
+            return;
+    }
+    text.copy(out.block + out.used, text.size());
+    out.used += text.size();
+}
+
+// Built in place when it fits the block, which it nearly always does.
+void put_element_line(ram_output& out, std::string_view word)
 {
     const std::size_t length = element_open.size() + word.size() + element_close.size();
-    if (length > write_block_size - used) {
-        put(out, pending, used, element_open);
-        put(out, pending, used, word);
-        put(out, pending, used, element_close);
+    if (length > write_block_size - out.used || out.failed) {
+        put_text(out, element_open);
+        put_text(out, word);
+        put_text(out, element_close);
         return;
     }
-    char* line = pending + used;
+    char* line = out.block + out.used;
     std::memcpy(line, element_open.data(), element_open.size());
     line += element_open.size();
     if (word.size() == word_digits)  // the usual word, copied as one fixed-size move
@@ -71,39 +67,44 @@ void put_element(std::FILE* out, char* pending, std::size_t& used, std::string_v
     else
         std::memcpy(line, word.data(), word.size());
     std::memcpy(line + word.size(), element_close.data(), element_close.size());
-    used += length;
+    out.used += length;
 }
 
-}  // namespace
-
-long long write_ram_module(std::FILE* out, std::string_view out_name, std::FILE* in)
+long long write_ram_module(std::FILE* out_stream, std::string_view out_name, std::FILE* in_stream)
 {
-    char pending[write_block_size];
-    std::size_t used = 0;
+    ram_output out;
+    start_output(out, out_stream);
+    put_text(out, "-- ");
+    put_text(out, out_name);
+    put_text(out, " ");
+    put_text(out, vhdl_text::credit_text);
+    put_text(out, vhdl_text::module_head);
+    put_lines(out, vhdl_text::fill_line, 31);
+    put_text(out, vhdl_text::six_line_block);
+    put_lines(out, vhdl_text::fill_line, 218);
 
-    put(out, pending, used, "-- ");
-    put(out, pending, used, out_name);
-    put(out, pending, used, " ");
-    put(out, pending, used, vhdl_text::credit_text);
-    put(out, pending, used, vhdl_text::module_head);
-    put_lines(out, pending, used, vhdl_text::fill_line, 31);
-    put(out, pending, used, vhdl_text::six_line_block);
-    put_lines(out, pending, used, vhdl_text::fill_line, 218);
-
-    std::string block;
-    std::string_view rest;
-    std::string spill;
-    std::string_view word;
+    bin_input in;
+    start_input(in, in_stream);
     long long n = 0;
-    if (drop_leading_token(in, block, rest, spill)) {
-        while (next_token(in, block, rest, spill, word)) {
-            put_element(out, pending, used, word);
+    std::string_view piece;
+    if (!out.failed && skip_leading_token(in)) {
+        while (!out.failed && next_word(in, piece)) {
             ++n;
+            if (!in.in_word) {
+                put_element_line(out, piece);
+                continue;
+            }
+            // A word that runs past the block goes out as it is read.
+            put_text(out, element_open);
+            put_text(out, piece);
+            while (!out.failed && next_word_piece(in, piece))
+                put_text(out, piece);
+            put_text(out, element_close);
         }
     }
 
-    put_lines(out, pending, used, zero_line, 1000 - n - 256);
-    put(out, pending, used, vhdl_text::closing_text);
-    flush_pending(out, pending, used);
+    put_lines(out, zero_line, 1000 - n - 256);
+    put_text(out, vhdl_text::closing_text);
+    flush_output(out);
     return n;
 }

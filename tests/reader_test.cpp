@@ -1,6 +1,7 @@
 // Token rules of the .bin word reader, over in-memory streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,24 +10,58 @@
 
 namespace {
 
-// Every token the reader yields, the leading one included.
-std::vector<std::string> tokens_of(const std::string& bytes)
+// The words of a stream as the reader hands them on: each is put together
+// from its pieces, which must never be longer than a block.
+struct read_result {
+    std::vector<std::string> words;
+    std::size_t longest_piece = 0;
+    std::size_t pieces = 0;
+};
+
+std::FILE* open_bytes(std::string& copy)
 {
-    std::string copy = bytes;  // fmemopen needs a writable buffer of non-zero size
-    copy.push_back('\0');
-    std::FILE* in = fmemopen(copy.data(), bytes.size() == 0 ? 1 : bytes.size(), "r");
-    if (bytes.empty())
+    copy.push_back('\0');  // fmemopen needs a writable buffer of non-zero size
+    std::FILE* in = fmemopen(copy.data(), copy.size() - 1 == 0 ? 1 : copy.size() - 1, "r");
+    if (copy.size() == 1)
         std::fgetc(in);  // an empty stream: consume the one placeholder byte
-    std::vector<std::string> found;
-    std::string block, word;
-    std::string_view rest;
-    while (next_word(in, block, rest, word))
-        found.push_back(word);
-    EXPECT_TRUE(word.empty());
+    return in;
+}
+
+read_result read_words(bin_input& in)
+{
+    read_result r;
+    std::string_view piece;
+    while (next_word(in, piece)) {
+        std::string word(piece);
+        r.longest_piece = std::max(r.longest_piece, piece.size());
+        ++r.pieces;
+        while (next_word_piece(in, piece)) {
+            EXPECT_FALSE(piece.empty());
+            word += piece;
+            r.longest_piece = std::max(r.longest_piece, piece.size());
+            ++r.pieces;
+        }
+        EXPECT_FALSE(in.in_word);
+        r.words.push_back(word);
+    }
+    EXPECT_TRUE(piece.empty());
+    return r;
+}
+
+read_result read_bytes(const std::string& bytes)
+{
+    std::string copy = bytes;
+    std::FILE* in = open_bytes(copy);
+    bin_input input;
+    start_input(input, in);
+    read_result r = read_words(input);
     EXPECT_EQ(std::ferror(in), 0);
     std::fclose(in);
-    return found;
+    return r;
 }
+
+// Every token the reader yields, the leading one included.
+std::vector<std::string> tokens_of(const std::string& bytes) { return read_bytes(bytes).words; }
 
 struct token_case {
     const char* name;
@@ -89,6 +124,20 @@ TEST(ReaderBlocks, TokensAcrossBlockBoundariesAreWhole)
     }
 }
 
+// A word of many blocks is handed on a block at a time, never held whole.
+TEST(ReaderBlocks, TokenOfManyBlocksIsStreamedInPieces)
+{
+    for (std::size_t shift : {0, 3, 8}) {
+        std::string input(shift, '\n');
+        const std::string huge(40 * read_block_size + 11, '0');
+        input += "lead " + huge + " " + w1;
+        const read_result r = read_bytes(input);
+        EXPECT_EQ(r.words, (std::vector<std::string>{"lead", huge, w1})) << "shift " << shift;
+        EXPECT_LE(r.longest_piece, read_block_size) << "shift " << shift;
+        EXPECT_GE(r.pieces, 2 + 40 + 1) << "shift " << shift;
+    }
+}
+
 TEST(ReaderBlocks, SeparatorAtBlockEndEndsTheToken)
 {
     std::string input(read_block_size - 1, 'a');
@@ -96,36 +145,50 @@ TEST(ReaderBlocks, SeparatorAtBlockEndEndsTheToken)
     EXPECT_EQ(tokens_of(input), (std::vector<std::string>{std::string(read_block_size - 1, 'a'), "b"}));
 }
 
-TEST(ReaderLeading, DropReportsWhetherThereWasAToken)
-{
-    std::string blank = "  \n";
-    std::FILE* in = fmemopen(blank.data(), blank.size(), "r");
-    std::string block, word;
-    std::string_view rest;
-    EXPECT_FALSE(drop_leading_token(in, block, rest, word));
-    EXPECT_FALSE(next_word(in, block, rest, word));
-    std::fclose(in);
+struct leading_case {
+    const char* name;
+    std::string input;
+    bool had_token;
+    std::vector<std::string> words;
+};
 
-    std::string two = "lead " + w1;
-    in = fmemopen(two.data(), two.size(), "r");
-    block.clear();
-    rest = {};
-    EXPECT_TRUE(drop_leading_token(in, block, rest, word));
-    ASSERT_TRUE(next_word(in, block, rest, word));
-    EXPECT_EQ(word, w1);
-    EXPECT_FALSE(next_word(in, block, rest, word));
+void PrintTo(const leading_case& c, std::ostream* os) { *os << c.name; }
+
+class ReaderLeading : public ::testing::TestWithParam<leading_case> {};
+
+TEST_P(ReaderLeading, SkipReportsWhetherThereWasATokenAndKeepsTheRest)
+{
+    std::string copy = GetParam().input;
+    std::FILE* in = open_bytes(copy);
+    bin_input input;
+    start_input(input, in);
+    EXPECT_EQ(skip_leading_token(input), GetParam().had_token);
+    EXPECT_EQ(read_words(input).words, GetParam().words);
     std::fclose(in);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderLeading,
+    ::testing::Values(leading_case{"empty", "", false, {}},
+                      leading_case{"blank", "  \n", false, {}},
+                      leading_case{"one_word", "lead " + w1, true, {w1}},
+                      leading_case{"only_the_leading_token", w1 + "\n", true, {}},
+                      // The leading token runs across several blocks and is
+                      // skipped without being held; the word after it is whole.
+                      leading_case{"leading_token_of_blocks",
+                                   std::string(3 * read_block_size + 7, 'x') + "\r\n" + w2, true, {w2}}),
+    [](const ::testing::TestParamInfo<leading_case>& info) { return std::string(info.param.name); });
 
 // A stream that fails to read ends the words and keeps its error indicator.
 TEST(ReaderErrors, ReadFailureEndsTheWordsAndIsVisible)
 {
     std::FILE* in = std::fopen("/", "r");  // opens on POSIX; every read fails
     ASSERT_NE(in, nullptr);
-    std::string block, word;
-    std::string_view rest;
-    EXPECT_FALSE(drop_leading_token(in, block, rest, word));
-    EXPECT_FALSE(next_word(in, block, rest, word));
+    bin_input input;
+    start_input(input, in);
+    std::string_view piece;
+    EXPECT_FALSE(skip_leading_token(input));
+    EXPECT_FALSE(next_word(input, piece));
     EXPECT_NE(std::ferror(in), 0);
     std::fclose(in);
 }

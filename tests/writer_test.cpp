@@ -110,12 +110,81 @@ TEST(WriterLayout, NamesAndWordsAreNeverFormats)
     EXPECT_EQ(lines[first_load_line + 1], element("%d"));
 }
 
+// Tokens longer than a read block or a write block, the leading one too,
+// come out whole and in place.
 TEST(WriterLayout, LongTokensAreCopiedWhole)
 {
     const std::string huge(200000, '1');
-    const std::vector<std::string> lines = lines_of(convert("lead " + huge + " 01", "o").text);
+    const std::string lead(300001, 'L');
+    const std::vector<std::string> lines =
+        lines_of(convert(lead + " " + huge + " 01\n" + huge + "0", "o").text);
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(first_load_line + 744 + tail_lines));
     EXPECT_EQ(lines[first_load_line], element(huge));
     EXPECT_EQ(lines[first_load_line + 1], element("01"));
+    EXPECT_EQ(lines[first_load_line + 2], element(huge + "0"));
+    EXPECT_EQ(lines[first_load_line + 3], element("0000000000000000"));
+}
+
+// Once a write has failed the rest of the input is not read: a full disk
+// must not cost a read of the whole file. Where the output fails first, the
+// input is left far from its end; a good output takes the input to its end.
+TEST(WriterFailures, ReadingStopsAtTheFirstFailedWrite)
+{
+    std::string bin = "lead";
+    for (int i = 0; i < 200000; ++i)  // 3.4 MB, so 4.4 MB of element lines
+        bin += i % 2 != 0 ? "\n0101010101010101" : "\n1111000011110000";
+    bin += " " + std::string(3 << 20, '1');  // and a word of 3 MiB, streamed
+    std::FILE* in = fmemopen(bin.data(), bin.size(), "r");
+
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    const long long n = write_ram_module(full, "out.vhd", in);
+    EXPECT_NE(std::ferror(full), 0);
+    EXPECT_LT(n, 200000);
+    EXPECT_LT(std::ftell(in), static_cast<long>(bin.size() / 4));
+    std::fclose(full);
+
+    std::rewind(in);
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(write_ram_module(sink, "out.vhd", in), 200001);
+    EXPECT_EQ(std::ferror(sink), 0);
+    EXPECT_NE(std::feof(in), 0);
+    std::fclose(sink);
+    std::fclose(in);
+}
+
+// The record on its own: text and element lines land in order across block
+// ends, and after a failed write nothing more reaches the stream.
+TEST(WriterOutput, TextCrossesBlocksInOrderAndStopsAfterAFailure)
+{
+    char* buf = nullptr;
+    std::size_t size = 0;
+    std::FILE* mem = open_memstream(&buf, &size);
+    ram_output out;
+    start_output(out, mem);
+    const std::string word(write_block_size + 3, '1');
+    std::string want;
+    for (int i = 0; i < 3; ++i) {
+        put_text(out, "ab");
+        put_element_line(out, word);
+        put_element_line(out, "0101");
+        want += "ab" + element(word) + "\n" + element("0101") + "\n";
+    }
+    flush_output(out);
+    EXPECT_FALSE(out.failed);
+    std::fflush(mem);
+    EXPECT_EQ(std::string(buf, size), want);
+
+    out.failed = true;
+    put_text(out, "lost");
+    put_element_line(out, "lost");
+    flush_output(out);
+    std::fflush(mem);
+    EXPECT_EQ(std::string(buf, size), want);
+    std::fclose(mem);
+    std::free(buf);
 }
 
 // The demo program against the golden file, byte for byte.

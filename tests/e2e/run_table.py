@@ -13,14 +13,19 @@ no meaning on a platform says so in `only`.
 """
 
 import argparse
+import array
+import fcntl
 import itertools
 import os
 import random
 import re
+import resource
 import shutil
 import subprocess
 import sys
 import tempfile
+import termios
+import threading
 import time
 from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional
@@ -37,6 +42,11 @@ class Platform:
     eol: bytes
     # How the program sees its own name when started as `runner + [exe]`.
     argv0: Callable[[str], str]
+    # The bytes in which the program shows a name it was given, in its
+    # messages and the header line (see SHOWN).
+    shown: Callable[[str], bytes] = os.fsencode
+    # Environment settings for the program's runs.
+    env: Dict[str, str] = field(default_factory=dict)
 
 
 @dataclass
@@ -67,13 +77,27 @@ class Case:
     timeout: int = 120
     # Optional extra check on the output file, for cases too large to model.
     check_output: Optional[Callable[["Ctx", str], Optional[str]]] = None
+    # Runs beside the program, given the case's folder and the running
+    # process, for cases that feed or read it through FIFOs; returns a problem
+    # or None.
+    drive: Optional[Callable[["Ctx", str, subprocess.Popen], Optional[str]]] = None
+    # Address-space limit for the program, in KiB (Linux only).
+    limit_as_kib: Optional[int] = None
+    # setup returns one whole command line, argument 0 included, which the
+    # program is started on as it stands (Windows only; see --launcher).
+    raw: bool = False
 
 
 @dataclass
 class Ctx:
     platform: Platform
     exe: str
+    # Starts a program on a raw command line (tests/win32/raw_cmdline.cpp).
+    launcher: Optional[str] = None
     args: List[str] = field(default_factory=list)
+    # A sanitized build: it cannot run under an address-space limit, and its
+    # memory use is the sanitizers' as much as its own.
+    sanitized: bool = False
 
 
 class Model:
@@ -101,7 +125,33 @@ class Model:
 
 
 def enc(s: str) -> bytes:
-    return os.fsencode(s)
+    """A name as the program shows it (SHOWN, set by main())."""
+    return SHOWN(s)
+
+
+# On Windows the program shows a name as the C runtime's argv holds it: the
+# ANSI text of the name, in the ANSI code page. The table's names are written
+# for code page 1252, which Wine takes from the locale that the runs are given
+# (LC_ALL=C.UTF-8, see platforms()); main() checks that it is so. Characters of
+# the code page keep their byte. Others become Windows' best-fit letter
+# (bestfit1252.txt, the entries for the letters the table uses) or '?', one
+# for each UTF-16 unit, so that an emoji (a surrogate pair) shows as "??".
+ANSI_CODE_PAGE = "1252"
+BEST_FIT_1252 = {"Ω": b"O", "α": b"a", "β": b"\xdf", "δ": b"d", "μ": b"\xb5", "φ": b"f"}
+
+
+def ansi_1252(name: str) -> bytes:
+    out = b""
+    for ch in name:
+        try:
+            out += ch.encode("cp1252")
+        except UnicodeEncodeError:
+            out += BEST_FIT_1252.get(ch, b"?" * (2 if ord(ch) > 0xFFFF else 1))
+    return out
+
+
+assert ansi_1252("αβγ €.bin") == b"a\xdf? \x80.bin" and ansi_1252("\U0001F680") == b"??"
+SHOWN: Callable[[str], bytes] = os.fsencode
 
 
 def progress(stage: int, infile: str = "", outfile: str = "") -> bytes:
@@ -322,8 +372,117 @@ def table() -> List[Case]:
     add(same_file_case("same file by another case of its name", lambda d: "PROG.BIN", only=("win32",)))
     add(same_file_case("same file with a trailing dot and space", lambda d: "prog.bin. ", only=("win32",)))
 
+    # Names outside the ANSI code page, and the command line's two splits
+    # (see wide_name_cases()).
+    cases += wide_name_cases()
+
     # Hostile input: scale, odd bytes, odd names (see hostile_cases()).
     cases += hostile_cases()
+    return cases
+
+
+# --- names on Windows ----------------------------------------------------------
+# The program opens a file by its name in the wide-character command line, and
+# shows it (messages, header line) in its ANSI text, as the C runtime's argv
+# holds it: ansi_1252() below, so that these names show byte for byte as:
+assert ansi_1252("αβγ.bin") == b"a\xdf?.bin" and ansi_1252("ωμέγα.vhd") == b"?\xb5??a.vhd"
+assert ansi_1252("データ/入力.bin") == b"???/??.bin" and ansi_1252("🚀 ram.vhd") == b"?? ram.vhd"
+assert ansi_1252("café.bin") == b"caf\xe9.bin" and ansi_1252("φ\\ψ χ.vhd") == b"f\\? ?.vhd"
+
+
+def wide_name_cases() -> List[Case]:
+    cases: List[Case] = []
+    add = cases.append
+    win = ("win32",)
+    demo = lambda d: DEMO_WORDS  # noqa: E731
+
+    add(ok("αβγ.bin", "ωμέγα.vhd", demo, lambda: DEMO_BIN, name="Greek INFILE and OUTFILE", only=win))
+    add(ok("データ/入力.bin", "データ/出力.vhd", demo, lambda: DEMO_BIN, folders=["データ"],
+           name="INFILE and OUTFILE in a Japanese folder", only=win))
+    add(ok("🚀.bin", "🚀 ram.vhd", demo, lambda: DEMO_BIN, name="emoji INFILE and OUTFILE", only=win))
+    # Names the code page holds show exactly as before: in its bytes on
+    # Windows, in UTF-8 on Linux.
+    add(ok("café.bin", "crème brûlée.vhd", demo, lambda: DEMO_BIN, name="Latin-1 names"))
+
+    # Best-fit letters make the ANSI text of one name the name of another
+    # file; the program must not end up there.
+    other = bin_file(words16(5, 5))
+
+    def best_fit_input(d):
+        write(os.path.join(d, "α.bin"), DEMO_BIN)
+        write(os.path.join(d, "a.bin"), other)
+        return ["α.bin", "out.vhd"]
+
+    add(Case("Greek INFILE whose ANSI text names another file: its own words are read", best_fit_input, 1,
+             lambda c: progress(6, "α.bin", "out.vhd"), NOTHING, outfile="out.vhd", words=demo,
+             untouched=lambda d: {"a.bin": other}, only=win))
+
+    def same_greek(out: str):
+        def setup(d):
+            write(os.path.join(d, "αβγ.bin"), DEMO_BIN)
+            return ["αβγ.bin", out]
+
+        return setup
+
+    for out, how in (("αβγ.bin", "its Greek name"), ("ΑΒΓ.BIN", "its Greek name in capitals")):
+        add(Case("same file by " + how, same_greek(out), -3, lambda c: progress(3, "αβγ.bin"),
+                 lambda c: MSG_SAME, untouched=lambda d: {"αβγ.bin": DEMO_BIN}, only=win))
+
+    def missing_greek(d):
+        write(os.path.join(d, "aßd.bin"), DEMO_BIN)  # the ANSI text of αβδ.bin
+        write(os.path.join(d, "out.vhd"), KEEP)
+        return ["αβδ.bin", "out.vhd"]
+
+    add(Case("Greek INFILE does not exist (a file by its ANSI text does)", missing_greek, -2,
+             lambda c: progress(1), lambda c: MSG_IN, untouched=lambda d: {"out.vhd": KEEP}, only=win))
+
+    def no_greek_folder(d):
+        write(os.path.join(d, "a.bin"), DEMO_BIN)
+        os.mkdir(os.path.join(d, "fd"))  # the ANSI text of φδ
+        return ["a.bin", os.path.join("φδ", "out.vhd")]
+
+    add(Case("OUTFILE in a Greek folder that does not exist (a folder by its ANSI text does)", no_greek_folder,
+             -3, lambda c: progress(3, "a.bin"), lambda c: MSG_OUT,
+             untouched=lambda d: {"a.bin": DEMO_BIN, "φδ": None, os.path.join("fd", "out.vhd"): None}, only=win))
+
+    # Command lines as they stand, argument 0 included. The wide names are used
+    # only where CommandLineToArgvW splits the command line as the C runtime
+    # does; elsewhere argv names the files, as before.
+    def raw(line: str, files: Dict[str, bytes], folders=()):
+        def setup(d):
+            for sub in folders:
+                os.mkdir(os.path.join(d, sub))
+            for rel, data in files.items():
+                write(os.path.join(d, rel), data)
+            return [line]
+
+        return setup
+
+    # Quotes around a name with a space, 2n backslashes before a quote (n
+    # backslashes, and the quote opens), an empty argument: split alike.
+    add(Case("raw command line of quotes, backslashes and an empty argument: Greek names open",
+             raw('bin2ram "αβγ δ.bin" φ\\\\"ψ χ.vhd" ""', {"αβγ δ.bin": DEMO_BIN}, folders=["φ"]), 1,
+             lambda c: progress(6, "αβγ δ.bin", "φ\\ψ χ.vhd"), NOTHING, outfile="φ\\ψ χ.vhd", words=demo,
+             only=win, raw=True))
+    # Text right after a quoted argument 0 is argument 1 to CommandLineToArgvW
+    # and part of argument 0 to Wine's msvcrt: the counts differ. Taking the
+    # wide names here would read x and overwrite in.bin.
+    add(Case("raw command line split into different counts: argv's names",
+             raw('"bin2ram"x in.bin out.vhd', {"in.bin": DEMO_BIN, "x": other}), 1,
+             lambda c: progress(6, "in.bin", "out.vhd"), NOTHING, outfile="out.vhd", words=demo,
+             untouched=lambda d: {"in.bin": DEMO_BIN, "x": other}, only=win, raw=True))
+    # A quote inside argument 0 is a letter to CommandLineToArgvW and opens
+    # quotes to Wine's msvcrt: the same count, cut elsewhere. Argument 1 is
+    # "c in.bin out.vhd" to the one, "in.bin" to the other.
+    add(Case("raw command line split into the same count, cut elsewhere: argv's names",
+             raw('a"b c" in.bin out.vhd" x', {"in.bin": DEMO_BIN}), 1,
+             lambda c: progress(6, "in.bin", "out.vhd x"), NOTHING, outfile="out.vhd x", words=demo,
+             untouched=lambda d: {"x": None}, only=win, raw=True))
+    # And then a name outside the code page does not open, as before.
+    add(Case("raw command line the splits disagree on, with a Greek INFILE: not opened",
+             raw('"bin2ram"x αβγ.bin out.vhd', {"αβγ.bin": DEMO_BIN, "x": other}), -2, lambda c: progress(1),
+             lambda c: MSG_IN, untouched=lambda d: {"αβγ.bin": DEMO_BIN, "x": other, "out.vhd": None}, only=win,
+             raw=True))
     return cases
 
 
@@ -399,9 +558,129 @@ def peak_rss_kib(cmd: List[str], cwd: str, timeout: float) -> Optional[int]:
         time.sleep(0.02)
 
 
+def limit_address_space(kib: int) -> None:
+    resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
+
+
+def peak_rss_of(pid: int) -> Optional[int]:
+    """The process's own peak resident size in KiB (VmHWM), which, unlike the
+    rusage of a child, does not start from the parent's."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+def open_fifo_for_writing(path: str, proc: subprocess.Popen) -> Optional[int]:
+    """Opens the FIFO once the program has opened it for reading; None if the
+    program ends first."""
+    while proc.poll() is None:
+        try:
+            fd = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError:
+            time.sleep(0.01)
+            continue
+        os.set_blocking(fd, True)
+        return fd
+    return None
+
+
+def feed_fifo(path: str, proc: subprocess.Popen, blocks) -> Optional[int]:
+    """Writes `blocks` into the FIFO and returns the program's peak RSS as it
+    stands once it has read them, before the input ends. None if it ended
+    before reading everything."""
+    fd = open_fifo_for_writing(path, proc)
+    if fd is None:
+        return None
+    try:
+        for block in blocks:
+            write_all(fd, block)
+        # The pipe holds at most 64 KiB that the program has not yet read;
+        # wait until it is drained, so that the peak covers the whole input.
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and proc.poll() is None and unread(fd) > 0:
+            time.sleep(0.01)
+        return peak_rss_of(proc.pid)
+    except BrokenPipeError:
+        return None
+    finally:
+        os.close(fd)
+
+
+def write_all(fd: int, block: bytes) -> None:
+    view = memoryview(block)
+    while view:
+        view = view[os.write(fd, view):]
+
+
+def unread(fd: int) -> int:
+    """Bytes written into the pipe that its reader has not taken yet."""
+    n = array.array("i", [0])
+    fcntl.ioctl(fd, termios.FIONREAD, n)
+    return n[0]
+
+
 def hostile_cases() -> List[Case]:
     cases: List[Case] = []
     add = cases.append
+
+    # Tokens of any length go through in constant memory: a 100 MB leading
+    # token and then a 200 MB word, fed through a FIFO so that nothing of the
+    # input is on disk, under an address-space limit of 64 MiB. The output is
+    # read back through a FIFO too and compared as it arrives. The peak RSS
+    # must stay within 512 KiB of the demo program's, measured the same way.
+    chunk = bytes(random.Random(300).choice(b"01") for _ in range(1 << 20))
+    lead_chunks, word_chunks = 100, 200
+    rss_slack_kib = 512
+
+    def fifo_words(d):
+        os.mkfifo(os.path.join(d, "prog.fifo"))
+        os.mkfifo(os.path.join(d, "out.vhd"))
+        return ["prog.fifo", "out.vhd"]
+
+    def drive_fifo_words(c, d, proc):
+        got: List[Optional[str]] = []
+
+        def read_back():
+            line = itertools.chain([b'   "'], [chunk] * word_chunks, [b'",\n'])
+            got.append(compare_blocks(os.path.join(d, "out.vhd"), c.platform.eol,
+                                      MODEL.blocks(b"out.vhd", line, 1)))
+
+        reader = threading.Thread(target=read_back, daemon=True)
+        reader.start()
+        blocks = itertools.chain([chunk] * lead_chunks, [b"\n"], [chunk] * word_chunks, [b"\n"])
+        peak = feed_fifo(os.path.join(d, "prog.fifo"), proc, blocks)
+        reader.join(120)
+        if reader.is_alive() or not got:
+            return "the output FIFO was not read to its end"
+        if got[0]:
+            return got[0]
+        if c.sanitized:
+            return None
+        if peak is None:
+            return "the program ended before it had read its input"
+        base = demo_peak_rss(c, d)
+        if base is None:
+            return "could not measure the demo program's peak RSS"
+        if peak > base + rss_slack_kib:
+            return "peak RSS %d KiB with a 200 MB word, %d KiB for the demo program" % (peak, base)
+        print("      peak RSS %d KiB for 300 MB of tokens, %d KiB for the demo program" % (peak, base))
+        return None
+
+    add(Case("100 MB leading token and a 200 MB word through FIFOs, in constant memory", fifo_words, 1,
+             lambda c: progress(6, "prog.fifo", "out.vhd"), NOTHING, drive=drive_fifo_words,
+             limit_as_kib=65536, only=("linux",), timeout=300))
+
+    # A failed write ends the run: with an endless INFILE it would otherwise
+    # read for ever.
+    add(Case("endless INFILE into a full disk stops at the first failed write",
+             lambda d: ["/dev/urandom", "/dev/full"], -6,
+             lambda c: progress(5, "/dev/urandom", "/dev/full"), lambda c: MSG_WRITE,
+             only=("linux",), timeout=30))
 
     # 10 million words, about 170 MB: all of them written, then refused. The
     # file repeats one block of distinct words so that it can be written and
@@ -475,12 +754,23 @@ def hostile_cases() -> List[Case]:
     # File names that a format string, a shell or an option parser would trip on.
     add(ok("-in %s%n 100% x.bin", "-out %d %% y.vhd", lambda d: DEMO_WORDS, lambda: DEMO_BIN,
            name="names with percent signs, spaces and a leading dash"))
-    # A program with narrow arguments sees names on Windows through the ANSI
-    # code page, which holds only some non-ASCII letters (not Ω), so which
-    # names open there, and the bytes echoed, depend on the machine's locale.
+    # On Windows Ω is outside the ANSI code page: it opens, and shows as O.
     add(ok("-Grüße %s Ωmega.bin", "-résumé %n ž.vhd", lambda d: DEMO_WORDS, lambda: DEMO_BIN,
-           name="names with non-ASCII letters, percent signs, spaces and a leading dash", only=("linux",)))
+           name="names with non-ASCII letters, percent signs, spaces and a leading dash"))
     return cases
+
+
+def demo_peak_rss(c: Ctx, d: str) -> Optional[int]:
+    """Peak RSS of the demo program run as the FIFO case runs, with its
+    input through a FIFO and the same address-space limit."""
+    fifo = os.path.join(d, "demo.fifo")
+    os.mkfifo(fifo)
+    proc = subprocess.Popen([c.exe, "demo.fifo", "demo.vhd"], cwd=d, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            preexec_fn=lambda: limit_address_space(65536))
+    peak = feed_fifo(fifo, proc, [DEMO_BIN])
+    proc.wait(60)
+    return peak if proc.returncode == 1 else None
 
 
 # --- running -----------------------------------------------------------------
@@ -490,12 +780,32 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
     try:
         args = case.setup(d)
         before = case.untouched(d)
+        if case.raw:
+            cmd = ctx.platform.runner + [ctx.launcher, ctx.platform.argv0(ctx.exe)] + args
+        else:
+            cmd = ctx.platform.runner + [ctx.exe] + args
+        limit = None if ctx.sanitized else case.limit_as_kib
+        proc = subprocess.Popen(cmd, cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=dict(os.environ, **ctx.platform.env),
+                                preexec_fn=(lambda: limit_address_space(limit)) if limit else None)
+        driven: List[Optional[str]] = []
+        driver = None
+        if case.drive is not None:
+            driver = threading.Thread(target=lambda: driven.append(case.drive(ctx, d, proc)), daemon=True)
+            driver.start()
         try:
-            proc = subprocess.run(ctx.platform.runner + [ctx.exe] + args, cwd=d, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=case.timeout)
+            stdout, stderr = proc.communicate(timeout=case.timeout)
         except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.communicate()
             return ["timed out after %d s" % case.timeout]
         problems = []
+        if driver is not None:
+            driver.join(60)
+            if driver.is_alive():
+                problems.append("the FIFO driver did not finish")
+            elif driven[0]:
+                problems.append(driven[0])
         eol = ctx.platform.eol
 
         def text(b: bytes) -> bytes:
@@ -503,12 +813,13 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
 
         if proc.returncode != case.status & 0xFF:
             problems.append("exit status %d, expected %d" % (proc.returncode, case.status & 0xFF))
-        for stream, got, want in (("stdout", proc.stdout, text(case.stdout(ctx))),
-                                  ("stderr", proc.stderr, text(case.stderr(ctx)))):
+        for stream, got, want in (("stdout", stdout, text(case.stdout(ctx))),
+                                  ("stderr", stderr, text(case.stderr(ctx)))):
             if got != want:
                 problems.append("%s %r, expected %r" % (stream, got[:400], want[:400]))
         if case.outfile is not None:
-            path = os.path.join(d, case.outfile)
+            # A backslash in OUTFILE is a folder separator on Windows.
+            path = os.path.join(d, case.outfile.replace("\\", "/") if ctx.platform.name == "win32" else case.outfile)
             if not os.path.isfile(path):
                 problems.append("no output file %s" % case.outfile)
             elif case.check_output is not None:
@@ -552,8 +863,20 @@ def platforms(name: str, runner: List[str]) -> Platform:
         def dos(exe: str) -> str:
             return "Z:" + exe.replace("/", "\\") if runner and os.path.isabs(exe) else exe
 
-        return Platform("win32", runner, b"\r\n", dos)
+        # Wine takes the ANSI code page from the locale: C.UTF-8 gives code
+        # page 1252 (en-US), and UTF-8 for the names of Unix files.
+        return Platform("win32", runner, b"\r\n", dos, shown=ansi_1252, env={"LC_ALL": "C.UTF-8"})
     raise SystemExit("unknown platform " + name)
+
+
+def ansi_code_page(platform: Platform) -> str:
+    """The ANSI code page that the program's runs see (Wine keeps the registry
+    value in step with the locale it is started in)."""
+    proc = subprocess.run(platform.runner + ["reg", "query", r"HKLM\System\CurrentControlSet\Control\Nls\CodePage",
+                                             "/v", "ACP"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, env=dict(os.environ, **platform.env), timeout=120)
+    found = re.search(rb"\bACP\s+REG_SZ\s+(\S+)", proc.stdout)
+    return found.group(1).decode() if found else "unknown"
 
 
 def main() -> int:
@@ -561,11 +884,14 @@ def main() -> int:
     ap.add_argument("--exe", required=True, help="the bin2ram program to run")
     ap.add_argument("--platform", default="linux", choices=["linux", "win32"])
     ap.add_argument("--runner", default="", help="command that starts the program, e.g. wine")
+    ap.add_argument("--launcher", help="win32: raw_cmdline.exe, for the cases with a raw command line")
     ap.add_argument("--golden", required=True)
     ap.add_argument("--demo", required=True)
     ap.add_argument("--only", action="append", default=[], help="run the cases whose name holds this text")
     ap.add_argument("--keep", action="store_true", help="keep each case's folder")
     ap.add_argument("--list", action="store_true")
+    ap.add_argument("--sanitized", action="store_true",
+                    help="the program is a sanitized build: no address-space limit, no memory figures")
     opts = ap.parse_args()
 
     global DEMO_BIN, DEMO_WORDS
@@ -583,7 +909,17 @@ def main() -> int:
     MODEL = model
 
     platform = platforms(opts.platform, opts.runner.split())
-    ctx = Ctx(platform, os.path.abspath(opts.exe))
+    global SHOWN
+    SHOWN = platform.shown
+    if platform.name == "win32" and not opts.list:
+        code_page = ansi_code_page(platform)
+        if code_page != ANSI_CODE_PAGE:
+            print("FAIL: the program runs in ANSI code page %s; the names of this table are shown as in %s"
+                  % (code_page, ANSI_CODE_PAGE))
+            return 1
+        print("ANSI code page", code_page)
+    ctx = Ctx(platform, os.path.abspath(opts.exe), sanitized=opts.sanitized,
+              launcher=opts.launcher and os.path.abspath(opts.launcher))
     passed = failed = skipped = 0
     for case in table():
         if opts.only and not any(s in case.name for s in opts.only):
@@ -591,7 +927,7 @@ def main() -> int:
         if opts.list:
             print(case.name)
             continue
-        if platform.name not in case.only:
+        if platform.name not in case.only or (case.raw and not ctx.launcher):
             skipped += 1
             continue
         problems = run_case(case, ctx, model, opts.keep)
