@@ -8,6 +8,8 @@
 #            against cp of the same output file
 #   peer     srecord's srec_cat writing VHDL from the same 744 words
 #   memory   peak RSS of the 744-word and the 1,000,000-word runs
+#   tokens   peak RSS of a run on a 100 MB leading token and a 200 MB word,
+#            piped in (nothing of it on disk), against the 744-word run
 #
 # The commands of a job are timed by hyperfine in one invocation, repeated in
 # rounds whose order alternates, so that drift of the machine hits every side
@@ -147,6 +149,15 @@ for ((r = 0; r < 7; r++)); do
     done
 done
 
+# 300 MB of tokens, piped in and written to /dev/null: memory must not grow
+# with the length of a word.
+: >rss.tok
+for ((r = 0; r < 3; r++)); do
+    { head -c 100000000 /dev/zero | tr '\0' 1; echo; head -c 200000000 /dev/zero | tr '\0' 0; echo; } |
+        taskset -c "$cpu" /usr/bin/time -v -o rss.tok.$r "$exe" /dev/stdin /dev/null >/dev/null 2>&1 || true
+    sed -n 's/.*Maximum resident set size (kbytes): //p' rss.tok.$r >>rss.tok
+done
+
 # The timed runs must have written what the untimed ones did.
 cmp -s typ.vhd typ.expected && cmp -s big.vhd big.expected || {
     echo "bench: timed runs wrote different output" >&2
@@ -179,7 +190,7 @@ def rss(name):
 bin_sh, cat_sh, sh = (med(t) for t in load("typical"))
 b2r_big, cp_big = (med(t) for t in load("large"))
 b2r_peer, srec = (med(t) for t in load("peer"))
-rss_typ, rss_big = rss("rss.typ"), rss("rss.big")
+rss_typ, rss_big, rss_tok = rss("rss.typ"), rss("rss.big"), rss("rss.tok")
 faults_typ, faults_big = rss("faults.typ"), rss("faults.big")
 
 typ_net, cat_net = bin_sh - sh, cat_sh - sh
@@ -187,6 +198,7 @@ r_typ = typ_net / cat_net
 r_big = b2r_big / cp_big
 r_peer = srec / b2r_peer
 d_rss = rss_big - rss_typ
+d_tok = rss_tok - rss_typ
 
 rows = [
     ("typical", "744 words", ms(typ_net), "cat of the same bytes", ms(cat_net),
@@ -197,6 +209,8 @@ rows = [
      f"{1 / r_peer:.2f}x ({r_peer:.1f}x faster)", ">= 3x faster", r_peer >= 3.0),
     ("memory", "1,000,000 words", f"{rss_big:.0f} KB", "744 words", f"{rss_typ:.0f} KB",
      f"{d_rss:+.0f} KB", "<= +256 KB", d_rss <= 256),
+    ("tokens", "300 MB in 2 tokens", f"{rss_tok:.0f} KB", "744 words", f"{rss_typ:.0f} KB",
+     f"{d_tok:+.0f} KB", "<= +512 KB", d_tok <= 512),
 ]
 head = ("job", "input", "bin2ram", "baseline", "baseline", "ratio", "target", "met")
 table = [head] + [r[:7] + ("yes" if r[7] else "NO",) for r in rows]

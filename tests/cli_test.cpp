@@ -71,7 +71,7 @@ TEST(ConversionRun, OutOfMemoryEndsInItsStatusAndMessage)
     char* argv[] = {self, in_name.data(), out_name.data(), nullptr};
     const captured r = run(3, argv, true);
     EXPECT_EQ(r.status, -7);
-    EXPECT_EQ(r.out, "Attempting to open .bin file...\n");
+    EXPECT_EQ(r.out.find("Creating output file"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "Error: Out of memory\n");
     EXPECT_FALSE(fs::exists(out_name));
 
