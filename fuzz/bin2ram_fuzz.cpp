@@ -8,8 +8,8 @@
 // tokens of many blocks: after that first byte, 0xFE followed by a byte c
 // stands for c * 521 + 1 copies of the byte before it (an escape with no byte
 // before or after it stands for itself). The oracle sees the expanded bytes,
-// as the reader does. Other inputs are taken as they are, so that most runs
-// stay small and fast.
+// as the reader does. The expansion stops at four blocks, and other inputs are
+// taken as they are, so that runs stay fast.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +58,7 @@ bool is_space_byte(unsigned char c)
 
 constexpr std::uint8_t repeat_escape = 0xFE;
 constexpr std::size_t repeat_unit = 521;   // prime, so repeats fall across block ends at every offset
+constexpr std::size_t expanded_limit = std::size_t{1} << 18;
 
 std::vector<std::uint8_t> expand(const std::uint8_t* data, std::size_t size)
 {
@@ -67,7 +68,9 @@ std::vector<std::uint8_t> expand(const std::uint8_t* data, std::size_t size)
     bytes.reserve(size);
     for (std::size_t i = 1; i < size; ++i) {
         if (data[i] == repeat_escape && !bytes.empty() && i + 1 < size) {
-            bytes.insert(bytes.end(), data[i + 1] * repeat_unit, bytes.back());
+            const std::size_t room = expanded_limit - std::min(expanded_limit, bytes.size());
+            const std::size_t copies = std::min(data[i + 1] * repeat_unit, room);
+            bytes.insert(bytes.end(), copies, bytes.back());
             ++i;
             continue;
         }
