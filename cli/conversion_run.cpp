@@ -72,19 +72,18 @@ int convert(int argc, char* argv[])
     const char* in_name = argv[1];
     const char* out_name = argv[2];
     // The file system is given these; messages and header show the names as typed.
-    const fs::path in_path = file_name(argc, argv, 1);
-    const fs::path out_path = file_name(argc, argv, 2);
+    const file_paths paths = file_paths_of(argc, argv);
 
     std::fputs("Attempting to open .bin file...\n", stdout);
-    std::FILE* in = open_input(in_path);
+    std::FILE* in = open_input(paths.in);
     if (in == nullptr)
         return fail("Error:Cannot open inputfile\n", status_no_input);
     std::printf("...%s sucessfully opened\n", in_name);
 
     std::fputs("Creating output file...\n", stdout);
-    if (is_same_file(in_path, out_path))
+    if (is_same_file(paths.in, paths.out))
         return fail("Error: Outfile is the inputfile\n", status_no_output);
-    std::FILE* out = open_file(out_path, "w");
+    std::FILE* out = open_file(paths.out, "w");
     if (out == nullptr)
         return fail("Error: Outfile allocation failed\n", status_no_output);
     // The writer gathers whole blocks of its own; a stream buffer would only

@@ -54,7 +54,7 @@ std::wstring from_ansi(const char* ansi)
 // give the same number of arguments and every argument after the program's
 // name shows as the text argv holds for it. Otherwise argv names the file, as
 // it always did.
-fs::path file_name(int argc, char* argv[], int i)
+file_paths file_paths_of(int argc, char* argv[])
 {
     int count = 0;
     const std::unique_ptr<LPWSTR, decltype(&LocalFree)> wide(CommandLineToArgvW(GetCommandLineW(), &count),
@@ -63,8 +63,8 @@ fs::path file_name(int argc, char* argv[], int i)
     for (int k = 1; agree && k < argc; ++k)
         agree = shows_as(wide.get()[k], argv[k]);
     if (agree)
-        return fs::path(wide.get()[i]);
-    return fs::path(from_ansi(argv[i]));
+        return {fs::path(wide.get()[1]), fs::path(wide.get()[2])};
+    return {fs::path(from_ansi(argv[1])), fs::path(from_ansi(argv[2]))};
 }
 
 std::FILE* open_file(const fs::path& name, const char* mode)
@@ -75,9 +75,9 @@ std::FILE* open_file(const fs::path& name, const char* mode)
 
 #else
 
-fs::path file_name(int /*argc*/, char* argv[], int i)
+file_paths file_paths_of(int /*argc*/, char* argv[])
 {
-    return argv[i];
+    return {argv[1], argv[2]};
 }
 
 std::FILE* open_file(const fs::path& name, const char* mode)

@@ -7,11 +7,18 @@
 #include <cstdio>
 #include <filesystem>
 
-// The file name of command-line argument i (1 <= i < argc). On POSIX it is
-// the bytes of argv[i]. On Windows it is the argument as the wide-character
-// command line holds it, so that a name outside the ANSI code page opens too,
-// provided the C runtime split the command line into the same arguments.
-std::filesystem::path file_name(int argc, char* argv[], int i);
+// The names to open INFILE and OUTFILE by.
+struct file_paths {
+    std::filesystem::path in;
+    std::filesystem::path out;
+};
+
+// The file names of arguments 1 and 2 (argc >= 3), from one split of the
+// command line. On POSIX they are the bytes of argv. On Windows they are the
+// arguments as the wide-character command line holds them, so that a name
+// outside the ANSI code page opens too, provided the C runtime split the
+// command line into the same arguments.
+file_paths file_paths_of(int argc, char* argv[]);
 
 // std::fopen of that name, with the same modes ("r", "w": text mode).
 std::FILE* open_file(const std::filesystem::path& name, const char* mode);
