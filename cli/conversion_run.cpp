@@ -29,14 +29,6 @@ std::FILE* open_input(const fs::path& name)
     return in;
 }
 
-// Truncating OUTFILE when it is INFILE under any name would destroy the
-// program before it is read.
-bool is_same_file(const fs::path& in_name, const fs::path& out_name)
-{
-    std::error_code ec;
-    return fs::is_regular_file(in_name, ec) && fs::equivalent(in_name, out_name, ec);
-}
-
 // Flushes and closes the output, reporting whether every byte reached it.
 bool close_output(std::FILE* out)
 {
@@ -64,6 +56,8 @@ int too_many_words(const char* in_name, long long words)
 
 int convert(int argc, char* argv[])
 {
+    if (!fill_standard_descriptors())
+        return fail("Error: Cannot open /dev/null\n", status_no_null_device);
     if (argc < 3) {
         const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "bin2ram";
         std::fprintf(stderr, "Syntax Error: %s: INFILE OUTFILE\n", self);

@@ -13,6 +13,7 @@ enum exit_status : int {
     status_too_many_words = -5,
     status_write_failed = -6,
     status_out_of_memory = -7,
+    status_no_null_device = -8,  // a standard descriptor is closed and cannot be filled
 };
 
 // Runs one conversion for `bin2ram INFILE OUTFILE`; further arguments are

@@ -73,7 +73,24 @@ std::FILE* open_file(const fs::path& name, const char* mode)
     return _wfopen(name.c_str(), wide_mode.c_str());
 }
 
+bool is_same_file(const fs::path& in, const fs::path& out)
+{
+    std::error_code ec;
+    return fs::is_regular_file(in, ec) && fs::equivalent(in, out, ec);
+}
+
+bool fill_standard_descriptors()
+{
+    return true;
+}
+
 #else
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 file_paths file_paths_of(int /*argc*/, char* argv[])
 {
@@ -83,6 +100,39 @@ file_paths file_paths_of(int /*argc*/, char* argv[])
 std::FILE* open_file(const fs::path& name, const char* mode)
 {
     return std::fopen(name.c_str(), mode);
+}
+
+// One file, by device and inode. A regular file would be truncated, a FIFO
+// or a pipe would wait for the run's own writes, and a block device would be
+// overwritten. A character device (a terminal, /dev/null) may be both, as it
+// always could.
+bool is_same_file(const fs::path& in, const fs::path& out)
+{
+    struct stat in_stat {};
+    struct stat out_stat {};
+    if (stat(in.c_str(), &in_stat) != 0 || stat(out.c_str(), &out_stat) != 0)
+        return false;
+    if (in_stat.st_dev != out_stat.st_dev || in_stat.st_ino != out_stat.st_ino)
+        return false;
+    return S_ISREG(in_stat.st_mode) || S_ISFIFO(in_stat.st_mode) || S_ISBLK(in_stat.st_mode);
+}
+
+// open() takes the lowest free descriptor, so going up from 0 fills each gap
+// in turn; a descriptor that is open is left as it is.
+bool fill_standard_descriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int null_fd = open("/dev/null", O_RDWR);
+        if (null_fd == -1)
+            return false;
+        if (null_fd != fd) {  // cannot happen while fd is the lowest free one
+            close(null_fd);
+            return false;
+        }
+    }
+    return true;
 }
 
 #endif

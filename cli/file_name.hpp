@@ -23,4 +23,17 @@ file_paths file_paths_of(int argc, char* argv[]);
 // std::fopen of that name, with the same modes ("r", "w": text mode).
 std::FILE* open_file(const std::filesystem::path& name, const char* mode);
 
+// Whether `in` and `out` name one file that writing OUTFILE would destroy or
+// that the run would wait on for ever: truncating it loses the program, and a
+// pipe read and written by the run itself never ends. A name that does not
+// exist yet is never the same file.
+bool is_same_file(const std::filesystem::path& in, const std::filesystem::path& out);
+
+// Opens the null device on each of the standard descriptors 0, 1 and 2 that
+// is closed, so that INFILE and OUTFILE never take their place and progress
+// text never lands in OUTFILE. False when the null device cannot be opened.
+// Does nothing on Windows, whose runtime keeps its standard streams apart
+// from the files a program opens.
+bool fill_standard_descriptors();
+
 #endif
