@@ -86,6 +86,16 @@ int convert(int argc, char* argv[])
     std::printf("...%s sucessuflly created\n", out_name);
     std::printf("Now writting contents of %s...\n", out_name);
 
+    return write_and_judge(out, out_name, in, in_name);
+}
+
+}  // namespace
+
+// A failed write means OUTFILE is not the module at all; a failed read means
+// it is the module of less than INFILE; too many words means a module whole
+// but too big. That is the order in which they are told.
+int write_and_judge(std::FILE* out, const char* out_name, std::FILE* in, const char* in_name)
+{
     const long long words = write_ram_module(out, out_name, in);
 
     if (!close_output(out))
@@ -97,8 +107,6 @@ int convert(int argc, char* argv[])
     std::printf("...Writting contents of %s complete\n", out_name);
     return status_written;
 }
-
-}  // namespace
 
 // The file-name checks of std::filesystem build paths, which may fail to get
 // memory; that must end in a status and a message like any other failure.

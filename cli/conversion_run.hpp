@@ -3,6 +3,8 @@
 #ifndef BIN2RAM_CLI_CONVERSION_RUN_HPP
 #define BIN2RAM_CLI_CONVERSION_RUN_HPP
 
+#include <cstdio>
+
 // Exit statuses. Success is 1, as build scripts written for this tool expect.
 enum exit_status : int {
     status_written = 1,
@@ -19,5 +21,10 @@ enum exit_status : int {
 // Runs one conversion for `bin2ram INFILE OUTFILE`; further arguments are
 // ignored. Progress goes to standard output, each failure to standard error.
 int run_conversion(int argc, char* argv[]);
+
+// The rest of the run once both files are open: writes the RAM module file,
+// closes `out`, and returns the status, with its message if it is a failure.
+// Of a write error, a read error and too many words, only the first is told.
+int write_and_judge(std::FILE* out, const char* out_name, std::FILE* in, const char* in_name);
 
 #endif

@@ -112,6 +112,8 @@ bool is_same_file(const fs::path& in, const fs::path& out)
     struct stat out_stat {};
     if (stat(in.c_str(), &in_stat) != 0 || stat(out.c_str(), &out_stat) != 0)
         return false;
+    if (S_ISBLK(in_stat.st_mode) && S_ISBLK(out_stat.st_mode) && in_stat.st_rdev == out_stat.st_rdev)
+        return true;  // one block device by two of its nodes
     if (in_stat.st_dev != out_stat.st_dev || in_stat.st_ino != out_stat.st_ino)
         return false;
     return S_ISREG(in_stat.st_mode) || S_ISFIFO(in_stat.st_mode) || S_ISBLK(in_stat.st_mode);

@@ -4,11 +4,19 @@
 namespace {
 
 // Replaces the scanned block with the next one. False at end or failure.
+// A short read means the stream has ended or failed, and that is final:
+// fread would read the descriptor again, so a terminal would need a second
+// Ctrl-D, a file still growing would have a word split in two, and a read
+// after an error would shift the words.
 bool refill(bin_input& in)
 {
-    const std::size_t got = std::fread(in.block, 1, sizeof in.block, in.stream);
     in.next = in.block;
+    in.end = in.block;
+    if (in.ended)
+        return false;
+    const std::size_t got = std::fread(in.block, 1, sizeof in.block, in.stream);
     in.end = in.block + got;
+    in.ended = got != sizeof in.block;
     return got != 0;
 }
 

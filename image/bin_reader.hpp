@@ -17,22 +17,28 @@
 inline constexpr std::size_t read_block_size = std::size_t{1} << 16;
 
 // The input stream and the block last read from it. The block is left
-// uninitialised: only the bytes read into it are ever looked at.
+// uninitialised: only the bytes read into it are ever looked at. It ends the
+// record, so that a look past it is a look past the record, which the
+// sanitizers report.
 struct bin_input {
+    bool in_word = false;  // the word last started may go on past `next`
+    bool ended = false;    // the stream has ended or failed; it is not read again
     std::FILE* stream = nullptr;
     const char* next = nullptr;  // the unscanned part of the block is [next, end)
     const char* end = nullptr;
-    bool in_word = false;        // the word last started may go on past `next`
     char block[read_block_size];
 };
+static_assert(offsetof(bin_input, block) + read_block_size == sizeof(bin_input),
+              "the block is the last bytes of the record");
 
 // Makes `in` read `stream` from its current position.
 inline void start_input(bin_input& in, std::FILE* stream)
 {
+    in.in_word = false;
+    in.ended = false;
     in.stream = stream;
     in.next = in.block;
     in.end = in.block;
-    in.in_word = false;
 }
 
 // Space, horizontal tab, line feed, vertical tab, form feed and carriage
@@ -64,7 +70,8 @@ bool scan_next_word(bin_input& in, std::string_view& piece);
 // the block and holds until the next call. When `in.in_word` is false the
 // piece is the whole word; otherwise the rest comes from next_word_piece.
 // Returns false once the stream ends or fails before a word starts;
-// std::ferror on the stream tells the two apart.
+// std::ferror on the stream tells the two apart. After the first read that
+// comes back short, the stream is never read again.
 //
 // Inline, since it runs once per word: a word of 16 characters between
 // separators inside the block is taken here whole, with two eight-byte tests.

@@ -23,6 +23,28 @@ void put_lines(ram_output& out, std::string_view line, long long count)
         put_text(out, line);
 }
 
+// A VHDL comment ends at a line feed, carriage return, vertical tab or form
+// feed. Each of these in the name is written as '?', so that the header stays
+// one comment line and word k stays on line 279 + k.
+void put_header_name(ram_output& out, std::string_view name)
+{
+    constexpr std::string_view line_ends = "\n\r\v\f";
+    for (;;) {
+        const std::size_t stop = name.find_first_of(line_ends);
+        put_text(out, name.substr(0, stop));
+        if (stop == std::string_view::npos)
+            return;
+        put_text(out, "?");
+        name.remove_prefix(stop + 1);
+    }
+}
+
+// One of each per process, in static storage rather than on the stack: 192
+// KiB of blocks would not fit a small stack limit. Their pages are untouched
+// zero pages until a run fills them, so a small image costs little.
+bin_input input_record;
+ram_output output_record;
+
 }  // namespace
 
 void flush_output(ram_output& out)
@@ -72,10 +94,10 @@ void put_element_line(ram_output& out, std::string_view word)
 
 long long write_ram_module(std::FILE* out_stream, std::string_view out_name, std::FILE* in_stream)
 {
-    ram_output out;
+    ram_output& out = output_record;
     start_output(out, out_stream);
     put_text(out, "-- ");
-    put_text(out, out_name);
+    put_header_name(out, out_name);
     put_text(out, " ");
     put_text(out, vhdl_text::credit_text);
     put_text(out, vhdl_text::module_head);
@@ -83,7 +105,7 @@ long long write_ram_module(std::FILE* out_stream, std::string_view out_name, std
     put_text(out, vhdl_text::six_line_block);
     put_lines(out, vhdl_text::fill_line, 218);
 
-    bin_input in;
+    bin_input& in = input_record;
     start_input(in, in_stream);
     long long n = 0;
     std::string_view piece;

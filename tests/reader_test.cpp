@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bin_reader.hpp"
+#include "scripted_stream.hpp"
 
 namespace {
 
@@ -48,13 +51,23 @@ read_result read_words(bin_input& in)
     return r;
 }
 
+// A record of its own on the heap, so that a look past its block is a look
+// past the allocation, which the sanitized build reports. The block starts
+// out full of a token byte: a look past the data never finds a separator.
+std::unique_ptr<bin_input> new_input(std::FILE* stream)
+{
+    auto input = std::make_unique<bin_input>();
+    std::memset(input->block, '1', sizeof input->block);
+    start_input(*input, stream);
+    return input;
+}
+
 read_result read_bytes(const std::string& bytes)
 {
     std::string copy = bytes;
     std::FILE* in = open_bytes(copy);
-    bin_input input;
-    start_input(input, in);
-    read_result r = read_words(input);
+    const std::unique_ptr<bin_input> input = new_input(in);
+    read_result r = read_words(*input);
     EXPECT_EQ(std::ferror(in), 0);
     std::fclose(in);
     return r;
@@ -144,6 +157,85 @@ TEST(ReaderBlocks, SeparatorAtBlockEndEndsTheToken)
     input += " b";
     EXPECT_EQ(tokens_of(input), (std::vector<std::string>{std::string(read_block_size - 1, 'a'), "b"}));
 }
+
+// A token that fills the rest of a block exactly, with its separator first in
+// the next block, ends there: it is one piece, and no empty piece follows.
+TEST(ReaderBlocks, TokenFillingTheBlockEndsAtTheNextBlocksSeparator)
+{
+    for (const std::string before : {"", "a ", "lead\n\n"}) {
+        const std::string token(read_block_size - before.size(), '1');
+        const std::string input = before + token + " " + w1;
+        std::vector<std::string> want{token, w1};
+        if (!before.empty())
+            want.insert(want.begin(), std::string(before, 0, before.find_first_of(" \n")));
+        const read_result r = read_bytes(input);
+        EXPECT_EQ(r.words, want) << "after " << before.size() << " bytes";
+        EXPECT_EQ(r.pieces, want.size()) << "after " << before.size() << " bytes";
+    }
+}
+
+// A last word of exactly 16 bytes with nothing after it, where the data ends
+// inside the block and where it fills the block to its last byte.
+TEST(ReaderBlocks, SixteenByteWordEndsTheData)
+{
+    for (const std::size_t size : {std::size_t{21}, read_block_size - 1, read_block_size, 2 * read_block_size}) {
+        const std::string input = "lead" + std::string(size - 4 - w1.size(), ' ') + w1;
+        EXPECT_EQ(tokens_of(input), (std::vector<std::string>{"lead", w1})) << size << " bytes";
+    }
+}
+
+// The end of the stream and a read error are final: whatever the stream would
+// give after them is never read, and a word cut short by either is handed on
+// as far as it was read.
+struct script_case {
+    const char* name;
+    std::vector<read_step> steps;
+    std::vector<std::string> tokens;
+    bool error;
+    std::size_t steps_taken;  // the steps after these must never be asked for
+};
+
+void PrintTo(const script_case& c, std::ostream* os) { *os << c.name; }
+
+class ReaderEnds : public ::testing::TestWithParam<script_case> {};
+
+TEST_P(ReaderEnds, NothingIsReadAfterTheEndOrAnError)
+{
+    read_script script{GetParam().steps};
+    std::FILE* in = open_script(script);
+    ASSERT_NE(in, nullptr);
+    const std::unique_ptr<bin_input> input = new_input(in);
+    EXPECT_EQ(read_words(*input).words, GetParam().tokens);
+    EXPECT_EQ(std::ferror(in) != 0, GetParam().error);
+    EXPECT_EQ(script.step, GetParam().steps_taken);
+    std::string_view piece;
+    EXPECT_FALSE(next_word(*input, piece));  // and asking again reads nothing either
+    EXPECT_EQ(script.step, GetParam().steps_taken);
+    std::fclose(in);
+}
+
+const std::string block_of_words = "lead" + std::string(read_block_size - 4 - 16, '\n') + w1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderEnds,
+    ::testing::Values(
+        // One Ctrl-D on a terminal, or a file that grows once it was read.
+        script_case{"end_then_more", {bytes_step("lead " + w1 + "\n"), eof_step(), bytes_step(w2 + "\n")},
+                    {"lead", w1}, false, 2},
+        script_case{"end_inside_a_word_then_more", {bytes_step("lead 0101"), eof_step(), bytes_step("0101 " + w2)},
+                    {"lead", "0101"}, false, 2},
+        script_case{"full_block_then_end_then_more", {bytes_step(block_of_words), eof_step(), bytes_step(" " + w2)},
+                    {"lead", w1}, false, 2},
+        script_case{"error_between_words", {bytes_step("lead " + w1 + "\n"), error_step(), bytes_step(w2)},
+                    {"lead", w1}, true, 2},
+        // The word in progress is written as far as it was read; the rest
+        // would shift the words if it were read.
+        script_case{"error_inside_a_word", {bytes_step("lead 0101"), error_step(), bytes_step("0101 " + w2)},
+                    {"lead", "0101"}, true, 2},
+        script_case{"error_at_once", {error_step(), bytes_step("lead " + w1)}, {}, true, 1},
+        script_case{"error_after_a_full_block", {bytes_step(block_of_words + "01"), error_step(), bytes_step(w2)},
+                    {"lead", w1 + "01"}, true, 2}),
+    [](const ::testing::TestParamInfo<script_case>& info) { return std::string(info.param.name); });
 
 struct leading_case {
     const char* name;
