@@ -1,14 +1,18 @@
 // The conversion run where the end-to-end table cannot reach: a process
-// started with no argument vector at all, and one that runs out of memory.
+// started with no argument vector at all, one that runs out of memory, and
+// reads that fail at a chosen point.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "conversion_run.hpp"
+#include "scripted_stream.hpp"
 
 namespace {
 
@@ -81,6 +85,94 @@ TEST(ConversionRun, OutOfMemoryEndsInItsStatusAndMessage)
     EXPECT_TRUE(fs::exists(out_name));
     fs::remove_all(dir);
 }
+
+// A run whose INFILE fails part way, or whose OUTFILE is full, or both, with
+// more words than fit: only the first of a write error, a read error and too
+// many words is told, and after a read error OUTFILE holds the words as far
+// as they were read, then zero words.
+struct judged_case {
+    const char* name;
+    std::vector<read_step> input;
+    bool full_disk;
+    int status;
+    const char* message;
+    long long words;  // the words OUTFILE must hold, or -1 for none to check
+    std::string cut = {};  // and after them the word a read error cut short
+};
+
+void PrintTo(const judged_case& c, std::ostream* os) { *os << c.name; }
+
+std::string words_text(int count)
+{
+    std::string text = "lead";
+    for (int i = 0; i < count; ++i)
+        text += i % 2 == 0 ? "\n0101010101010101" : "\n0011001100110011";
+    return text + "\n";
+}
+
+class ConversionJudged : public ::testing::TestWithParam<judged_case> {};
+
+TEST_P(ConversionJudged, FirstOfWriteReadAndCountIsTold)
+{
+    const judged_case& c = GetParam();
+    read_script script{c.input};
+    std::FILE* in = open_script(script);
+    ASSERT_NE(in, nullptr);
+    const std::string out_name =
+        (std::filesystem::temp_directory_path() / ("bin2ram-cli-test-" + std::string(c.name) + ".vhd")).string();
+    std::FILE* out = std::fopen(c.full_disk ? "/dev/full" : out_name.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::setvbuf(out, nullptr, _IONBF, 0);
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = write_and_judge(out, "out.vhd", in, "in.bin");
+    std::fflush(stdout);
+    const std::string progress = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::fclose(in);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(err, c.message);
+    EXPECT_EQ(progress.find("complete"), std::string::npos) << progress;
+    if (c.words < 0)
+        return;
+    std::ifstream file(out_name, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    std::filesystem::remove(out_name);
+    constexpr std::size_t first_word = 3 + 20 + 256;
+    ASSERT_GE(lines.size(), first_word + 745);
+    for (long long i = 0; i < c.words; ++i)
+        ASSERT_EQ(lines[first_word + i], i % 2 == 0 ? "   \"0101010101010101\"," : "   \"0011001100110011\",");
+    std::size_t zeros = first_word + c.words;
+    if (!c.cut.empty()) {
+        EXPECT_EQ(lines[zeros], "   \"" + c.cut + "\",");
+        ++zeros;
+    }
+    for (std::size_t i = zeros; i < first_word + 744; ++i)
+        ASSERT_EQ(lines[i], "   \"0000000000000000\",") << "line " << i + 1;
+}
+
+const char* const read_failed = "Error: Cannot read inputfile\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConversionJudged,
+    ::testing::Values(
+        judged_case{"read_error_after_800_words", {bytes_step(words_text(800)), error_step()}, false, -4,
+                    read_failed, -1},
+        judged_case{"read_error_and_full_disk", {bytes_step(words_text(800)), error_step()}, true, -6,
+                    "Error: Cannot write outfile\n", -1},
+        judged_case{"read_error_at_once_and_full_disk", {error_step()}, true, -6, "Error: Cannot write outfile\n", -1},
+        judged_case{"read_error_inside_a_word",
+                    {bytes_step(words_text(2) + "00110011"), error_step(), bytes_step("00110011\n")}, false, -4,
+                    read_failed, 2, "00110011"},
+        judged_case{"more_data_after_a_read_error",
+                    {bytes_step(words_text(10)), error_step(), bytes_step(words_text(10))}, false, -4, read_failed,
+                    10},
+        judged_case{"800_words_read_whole", {bytes_step(words_text(800))}, false, -5,
+                    "Error: in.bin holds 800 words, more than the 744 that fit\n", -1}),
+    [](const ::testing::TestParamInfo<judged_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

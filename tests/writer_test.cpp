@@ -110,6 +110,23 @@ TEST(WriterLayout, NamesAndWordsAreNeverFormats)
     EXPECT_EQ(lines[first_load_line + 1], element("%d"));
 }
 
+// A line end of any kind in OUTFILE's name would end the header comment and
+// make the rest of the name VHDL text; each is written as '?', so that the
+// header stays one line and every word stays on its line.
+TEST(WriterLayout, LineEndsInTheNameKeepTheHeaderOneLine)
+{
+    const std::string name = "dir\nsub/a\rb\vc\fd\r\n.vhd\t%s";
+    const written w = convert("lead 0101010101010101 0000000011111111", name);
+    const std::vector<std::string> lines = lines_of(w.text);
+    const std::vector<std::string> plain = lines_of(convert("lead 0101010101010101 0000000011111111", "o").text);
+    ASSERT_EQ(lines.size(), plain.size());
+    EXPECT_EQ(lines[0], "-- dir?sub/a?b?c?d??.vhd\t%s created by Bitloom beta:");
+    EXPECT_EQ(lines[first_load_line], element("0101010101010101"));
+    EXPECT_EQ(lines[first_load_line + 1], element("0000000011111111"));
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i], plain[i]) << "line " << i + 1;
+}
+
 // Tokens longer than a read block or a write block, the leading one too,
 // come out whole and in place.
 TEST(WriterLayout, LongTokensAreCopiedWhole)
