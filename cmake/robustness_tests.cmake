@@ -32,7 +32,7 @@ set_tests_properties(fuzz.run PROPERTIES TIMEOUT 86400)
 set(BIN2RAM_MEMCHECK_DIR ${CMAKE_BINARY_DIR}/variant-memcheck)
 bin2ram_variant(NAME memcheck DIR ${BIN2RAM_MEMCHECK_DIR} TOOL valgrind PACKAGE valgrind
                 ARGS -DBIN2RAM_STATIC=OFF -DBIN2RAM_WERROR=ON -DBUILD_TESTING=OFF)
-foreach(memcheck_case normal long-token 745-words dev-full usage)
+foreach(memcheck_case normal long-token last-word-ends-block 745-words dev-full usage)
   bin2ram_tool_test(NAME memcheck.${memcheck_case} TOOL valgrind PACKAGE valgrind FIXTURE memcheck
                     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/memcheck/memcheck.py
                             --exe ${BIN2RAM_MEMCHECK_DIR}/bin2ram --case ${memcheck_case}

@@ -21,6 +21,7 @@ import random
 import re
 import resource
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -86,6 +87,19 @@ class Case:
     # setup returns one whole command line, argument 0 included, which the
     # program is started on as it stands (Windows only; see --launcher).
     raw: bool = False
+    # The program's standard input: these bytes through a pipe, or typed at a
+    # pseudo-terminal (see run_case); otherwise the null device.
+    stdin_data: Optional[bytes] = None
+    terminal: Optional[bytes] = None
+    # Standard descriptors that the program starts with closed (Linux only).
+    closed_fds: tuple = ()
+    # Stack limit for the program, in KiB (Linux only).
+    limit_stack_kib: Optional[int] = None
+    # A reason why the case cannot run on this machine, or None; such a case
+    # is skipped, and fails under CI=true.
+    unavailable: Callable[[], Optional[str]] = lambda: None
+    # Undoes what setup made outside the case's folder.
+    teardown: Callable[[str], None] = lambda d: None
 
 
 @dataclass
@@ -122,6 +136,12 @@ class Model:
     def file(self, outfile: bytes, words: List[bytes], eol: bytes) -> bytes:
         text = b"".join(self.blocks(outfile, (b'   "' + w + b'",\n' for w in words), len(words)))
         return text.replace(b"\n", eol) if eol != b"\n" else text
+
+
+def header_name(name: bytes) -> bytes:
+    """OUTFILE as the header line shows it: a line end of any kind that VHDL
+    knows would end the comment there, so each is shown as '?'."""
+    return re.sub(rb"[\n\r\v\f]", b"?", name)
 
 
 def enc(s: str) -> bytes:
@@ -562,6 +582,21 @@ def limit_address_space(kib: int) -> None:
     resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
 
 
+def child_setup(as_kib: Optional[int], stack_kib: Optional[int], closed: tuple):
+    """What the program's process sets up for itself before it starts."""
+    if not (as_kib or stack_kib or closed):
+        return None
+
+    def setup():
+        if as_kib:
+            limit_address_space(as_kib)
+        if stack_kib:
+            resource.setrlimit(resource.RLIMIT_STACK, (stack_kib * 1024, stack_kib * 1024))
+        for fd in closed:
+            os.close(fd)
+    return setup
+
+
 def peak_rss_of(pid: int) -> Optional[int]:
     """The process's own peak resident size in KiB (VmHWM), which, unlike the
     rusage of a child, does not start from the parent's."""
@@ -757,6 +792,123 @@ def hostile_cases() -> List[Case]:
     # On Windows Ω is outside the ANSI code page: it opens, and shows as O.
     add(ok("-Grüße %s Ωmega.bin", "-résumé %n ž.vhd", lambda d: DEMO_WORDS, lambda: DEMO_BIN,
            name="names with non-ASCII letters, percent signs, spaces and a leading dash"))
+    cases += lost_data_cases()
+    return cases
+
+
+def no_loop_device() -> Optional[str]:
+    if os.geteuid() != 0:
+        return "needs root, to attach a loop device"
+    if shutil.which("losetup") is None:
+        return "losetup not found; install the Debian package mount"
+    return None
+
+
+def lost_data_cases() -> List[Case]:
+    """Runs that once lost or corrupted the user's data, or waited for ever:
+    one file by two roads, closed standard descriptors, line ends in
+    OUTFILE's name, a small stack, the end of a terminal's input, and a read
+    error in the same run as a write error."""
+    cases: List[Case] = []
+    add = cases.append
+    linux = ("linux",)
+
+    # A FIFO or a pipe as both names: the program would hold the write end of
+    # its own input and never see its end. The time limit turns a hang into
+    # a failure.
+    def same_fifo(second: str):
+        def setup(d):
+            os.mkfifo(os.path.join(d, "prog.fifo"))
+            if second != "prog.fifo":
+                os.link(os.path.join(d, "prog.fifo"), os.path.join(d, second))
+            return ["prog.fifo", second]
+        return setup
+
+    def feed_demo(c, d, proc):
+        fd = open_fifo_for_writing(os.path.join(d, "prog.fifo"), proc)
+        if fd is None:
+            return "the program ended before it opened its input"
+        try:
+            write_all(fd, DEMO_BIN)
+        except BrokenPipeError:
+            pass
+        finally:
+            os.close(fd)
+        return None
+
+    for second, how in (("prog.fifo", "the same name"), ("link.fifo", "a hard link")):
+        add(Case("same FIFO by %s: refused, not waited on" % how, same_fifo(second), -3,
+                 lambda c: progress(3, "prog.fifo"), lambda c: MSG_SAME, drive=feed_demo,
+                 untouched=lambda d: {"out.vhd": None}, only=linux, timeout=20))
+    add(Case("a pipe as both names (/dev/stdin twice): refused, not waited on",
+             lambda d: ["/dev/stdin", "/dev/stdin"], -3, lambda c: progress(3, "/dev/stdin"),
+             lambda c: MSG_SAME, stdin_data=DEMO_BIN, only=linux, timeout=20))
+
+    # One block device by one name and by two nodes: refused before it is
+    # written, so the disk behind it keeps its bytes.
+    image = DEMO_BIN + b"\n" * (8192 - len(DEMO_BIN))
+    attached: Dict[str, str] = {}
+
+    def same_block_device(second_node: bool):
+        def setup(d):
+            write(os.path.join(d, "disk.img"), image)
+            dev = subprocess.run(["losetup", "--find", "--show", os.path.join(d, "disk.img")],
+                                 stdout=subprocess.PIPE, check=True).stdout.decode().strip()
+            attached[d] = dev
+            if not second_node:
+                return [dev, dev]
+            os.mknod(os.path.join(d, "disk.node"), 0o600 | stat.S_IFBLK, os.stat(dev).st_rdev)
+            return [dev, "disk.node"]
+        return setup
+
+    def detach(d):
+        if d in attached:
+            subprocess.run(["losetup", "--detach", attached.pop(d)], check=False)
+
+    for second_node, how in ((False, "by one name"), (True, "by two device nodes")):
+        add(Case("same block device %s: refused, not overwritten" % how, same_block_device(second_node), -3,
+                 lambda c: progress(3, attached[next(iter(attached))]), lambda c: MSG_SAME,
+                 untouched=lambda d: {"disk.img": image}, only=linux, unavailable=no_loop_device,
+                 teardown=detach))
+
+    # Closed standard descriptors: INFILE and OUTFILE must not take them, or
+    # the progress text lands in the module. Names of some 3000 bytes make
+    # the progress text outgrow the standard output's buffer while OUTFILE
+    # is being written, rather than at the end.
+    deep = os.path.join(*["f" * 200] * 14)
+    deep_in, deep_out = os.path.join(deep, "in.bin"), os.path.join(deep, "out.vhd")
+    for closed, which in (((0, 1), "standard input and output"), ((0, 1, 2), "all three standard descriptors")):
+        add(Case("%s closed: the module holds no progress text" % which,
+                 lambda d: (write(os.path.join(d, deep_in), DEMO_BIN), [deep_in, deep_out])[1], 1,
+                 NOTHING, NOTHING, outfile=deep_out, words=lambda d: DEMO_WORDS, closed_fds=closed,
+                 untouched=lambda d: {deep_in: DEMO_BIN}, only=linux))
+
+    # Line ends in OUTFILE's name: the header stays one comment line, the
+    # words stay on their lines, and the messages show the name as typed.
+    add(ok("in.bin", "a\nb\rc\vd\fe\r\n.vhd", lambda d: DEMO_WORDS, lambda: DEMO_BIN,
+           name="line ends in OUTFILE's name: the header line stays one line", only=linux))
+
+    # The blocks are not on the stack: a small stack limit still gives the
+    # whole module, over an OUTFILE that was there before.
+    def small_stack(d):
+        write(os.path.join(d, "in.bin"), DEMO_BIN)
+        write(os.path.join(d, "out.vhd"), KEEP)
+        return ["in.bin", "out.vhd"]
+
+    add(Case("a 64 KiB stack limit: the whole module", small_stack, 1, lambda c: progress(6, "in.bin", "out.vhd"),
+             NOTHING, outfile="out.vhd", words=lambda d: DEMO_WORDS, limit_stack_kib=64, only=linux))
+
+    # One Ctrl-D on an empty line ends a terminal's input; it is not read
+    # again, so a second one is never needed.
+    typed_words = [b"0000000000000001", b"1111000011110000"]
+    add(Case("a terminal as INFILE: one Ctrl-D ends the input",
+             lambda d: ["/dev/stdin", "out.vhd"], 1, lambda c: progress(6, "/dev/stdin", "out.vhd"), NOTHING,
+             outfile="out.vhd", words=lambda d: typed_words,
+             terminal=b"lead " + typed_words[0] + b"\n" + typed_words[1] + b"\n\x04", only=linux, timeout=20))
+
+    # A read error and a write error in one run: the write error is told.
+    add(Case("read error into a full disk: the write error is told", lambda d: ["/proc/self/mem", "/dev/full"], -6,
+             lambda c: progress(5, "/proc/self/mem", "/dev/full"), lambda c: MSG_WRITE, only=linux))
     return cases
 
 
@@ -784,21 +936,41 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
             cmd = ctx.platform.runner + [ctx.launcher, ctx.platform.argv0(ctx.exe)] + args
         else:
             cmd = ctx.platform.runner + [ctx.exe] + args
+        # The sanitizers need more address space and stack than a plain build.
         limit = None if ctx.sanitized else case.limit_as_kib
-        proc = subprocess.Popen(cmd, cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                env=dict(os.environ, **ctx.platform.env),
-                                preexec_fn=(lambda: limit_address_space(limit)) if limit else None)
+        stack = None if ctx.sanitized else case.limit_stack_kib
+        stdin = subprocess.DEVNULL
+        master = None
+        if case.stdin_data is not None:
+            stdin = subprocess.PIPE
+        elif case.terminal is not None:
+            master, stdin = os.openpty()
+        try:
+            proc = subprocess.Popen(cmd, cwd=d, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    env=dict(os.environ, **ctx.platform.env),
+                                    preexec_fn=child_setup(limit, stack, case.closed_fds))
+        finally:
+            if master is not None:
+                os.close(stdin)
+        if master is not None:
+            # Typed as a user would, once the program is waiting for it; the
+            # terminal stays open until the program has ended.
+            time.sleep(0.2)
+            write_all(master, case.terminal)
         driven: List[Optional[str]] = []
         driver = None
         if case.drive is not None:
             driver = threading.Thread(target=lambda: driven.append(case.drive(ctx, d, proc)), daemon=True)
             driver.start()
         try:
-            stdout, stderr = proc.communicate(timeout=case.timeout)
+            stdout, stderr = proc.communicate(input=case.stdin_data, timeout=case.timeout)
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.communicate()
             return ["timed out after %d s" % case.timeout]
+        finally:
+            if master is not None:
+                os.close(master)
         problems = []
         if driver is not None:
             driver.join(60)
@@ -829,7 +1001,7 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
             else:
                 with open(path, "rb") as f:
                     got = f.read()
-                want = model.file(enc(case.outfile), case.words(d), eol)
+                want = model.file(header_name(enc(case.outfile)), case.words(d), eol)
                 if got != want:
                     at = next((i for i in range(min(len(got), len(want))) if got[i] != want[i]),
                               min(len(got), len(want)))
@@ -848,6 +1020,7 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
                         problems.append("%s was changed" % rel)
         return problems
     finally:
+        case.teardown(d)
         if keep:
             print("  kept", d)
         else:
@@ -929,6 +1102,16 @@ def main() -> int:
             continue
         if platform.name not in case.only or (case.raw and not ctx.launcher):
             skipped += 1
+            continue
+        why_not = case.unavailable()
+        if why_not:
+            if os.environ.get("CI") == "true":
+                failed += 1
+                print("FAIL", case.name)
+                print("    cannot run here under CI=true: " + why_not)
+            else:
+                skipped += 1
+                print("skip", case.name + ": " + why_not)
             continue
         problems = run_case(case, ctx, model, opts.keep)
         if problems:

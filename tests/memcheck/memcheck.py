@@ -58,7 +58,20 @@ def cases(opts):
             return args
         return run
 
+    # The last word is exactly 16 bytes, with nothing after it, and ends the
+    # first read block: a look past the data is a look past the block.
+    last = b"0110011001100110"
+    block_end = b"lead" + b"\n" * ((1 << 16) - 4 - len(last)) + last
+
+    def last_word_out(d):
+        with open(os.path.join(d, "out.vhd"), "rb") as f:
+            lines = f.read().split(b"\n")
+        return None if lines[3 + 20 + 256] == b'   "' + last + b'",' and len(lines) == 1041 \
+            else "the 16-byte word at the end of the data is not the first word of the load region"
+
     return {
+        "last-word-ends-block": (setup("end.bin", block_end, ["end.bin", "out.vhd"]), 1, lambda exe: b"",
+                                 last_word_out),
         "normal": (setup("demo.bin", demo, ["demo.bin", "demo.vhd"]), 1, lambda exe: b"", golden_out),
         "long-token": (setup("long.bin", b"lead\n" + token + b"\n", ["long.bin", "out.vhd"]), 1,
                        lambda exe: b"", token_out),
