@@ -8,6 +8,9 @@ words, and simulates ram_tb.vhd against the generated module.
                   the file, which is why the converter reports it
   --case corrupt  one word of the generated file is altered: the testbench
                   must fail and name that address (it can tell a bad image)
+
+With --line-ends-in-name, OUTFILE's name holds each of the line ends that end
+a VHDL comment, with VHDL text after them, and the module must still pass.
 """
 
 import argparse
@@ -53,7 +56,9 @@ def main():
     ap.add_argument("--words", type=int, required=True, help="words after the leading token; -1 for an empty file")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--case", choices=["pass", "reject", "corrupt"], default="pass")
+    ap.add_argument("--line-ends-in-name", action="store_true")
     opts = ap.parse_args()
+    out = "ram\nend;\rlibrary x;\vuse x.y;\f.vhd" if opts.line_ends_in_name else "ram.vhd"
 
     work = os.path.abspath(opts.dir)
     shutil.rmtree(work, ignore_errors=True)
@@ -62,12 +67,17 @@ def main():
     with open(os.path.join(work, "prog.bin"), "wb") as f:
         f.write(data)
 
-    conv = subprocess.run([os.path.abspath(opts.exe), "prog.bin", "ram.vhd"], cwd=work, stdout=subprocess.PIPE,
+    conv = subprocess.run([os.path.abspath(opts.exe), "prog.bin", out], cwd=work, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE)
     want_status = 251 if opts.case == "reject" else 1
     if conv.returncode != want_status:
         print("bin2ram exited with %d, expected %d: %r" % (conv.returncode, want_status, conv.stderr))
         return 1
+
+    if out != "ram.vhd":
+        # GHDL records the name of each analysed file in its library, which a
+        # line end would break; it is the file's text that is under test.
+        os.rename(os.path.join(work, out), os.path.join(work, "ram.vhd"))
 
     if opts.case == "reject":
         res = ghdl(work, "-a", "ram.vhd")
