@@ -100,6 +100,8 @@ class Case:
     unavailable: Callable[[], Optional[str]] = lambda: None
     # Undoes what setup made outside the case's folder.
     teardown: Callable[[str], None] = lambda d: None
+    # A command that starts the program, which follows it (Linux only).
+    wrapper: tuple = ()
 
 
 @dataclass
@@ -883,6 +885,22 @@ def lost_data_cases() -> List[Case]:
                  NOTHING, NOTHING, outfile=deep_out, words=lambda d: DEMO_WORDS, closed_fds=closed,
                  untouched=lambda d: {deep_in: DEMO_BIN}, only=linux))
 
+    # No /dev/null to fill a closed descriptor with (a private mount
+    # namespace with an empty /dev): the run stops before it opens anything.
+    def no_dev_null() -> Optional[str]:
+        if os.geteuid() != 0:
+            return "needs root, to mount an empty /dev in a namespace of its own"
+        if shutil.which("unshare") is None:
+            return "unshare not found; install the Debian package util-linux"
+        return None
+
+    add(Case("standard input closed and no /dev/null: nothing is opened",
+             lambda d: (write(os.path.join(d, "in.bin"), DEMO_BIN), ["in.bin", "out.vhd"])[1], -8, NOTHING,
+             lambda c: b"Error: Cannot open /dev/null\n", untouched=lambda d: {"in.bin": DEMO_BIN, "out.vhd": None},
+             wrapper=("unshare", "--mount", "--propagation", "private", "sh", "-c",
+                      'mount -t tmpfs none /dev && exec "$@" <&-', "sh"),
+             unavailable=no_dev_null, only=linux))
+
     # Line ends in OUTFILE's name: the header stays one comment line, the
     # words stay on their lines, and the messages show the name as typed.
     add(ok("in.bin", "a\nb\rc\vd\fe\r\n.vhd", lambda d: DEMO_WORDS, lambda: DEMO_BIN,
@@ -935,7 +953,7 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
         if case.raw:
             cmd = ctx.platform.runner + [ctx.launcher, ctx.platform.argv0(ctx.exe)] + args
         else:
-            cmd = ctx.platform.runner + [ctx.exe] + args
+            cmd = list(case.wrapper) + ctx.platform.runner + [ctx.exe] + args
         # The sanitizers need more address space and stack than a plain build.
         limit = None if ctx.sanitized else case.limit_as_kib
         stack = None if ctx.sanitized else case.limit_stack_kib
