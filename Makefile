@@ -60,8 +60,9 @@ fuzz:
 	sh fuzz/run-fuzz.sh $(FUZZ_BUILD)/fuzz/bin2ram_fuzz $(or $(FUZZ_SECONDS),600) \
 	    $(FUZZ_BUILD)/fuzz-run $(CURDIR)/fuzz/corpus
 
-# The variants (sanitize, fuzz, memcheck, deb, win32 under Wine) live inside
-# BUILD, so these two folders are all the Makefile makes.
+# The variants (sanitize, fuzz, memcheck, deb, win32 under Wine, aarch64 and
+# s390x under qemu-user) live inside BUILD, so these two folders are all the
+# Makefile makes.
 clean:
 	rm -rf $(BUILD) $(WIN32_BUILD)
 

@@ -2,7 +2,8 @@
 # Installs what the test suite needs beyond a C++17 compiler and CMake:
 # GoogleTest and Python 3 for the tests themselves, GHDL for simulating the
 # generated module, MinGW for the 32-bit Windows build, Wine (32-bit) to run
-# it, and dpkg-dev and lintian for the Debian package.
+# it, the 64-bit ARM and s390x cross compilers with qemu-user to run their
+# builds, and dpkg-dev and lintian for the Debian package.
 # Each package is installed only when its command is missing, so a machine that
 # already has everything pays for a few `command -v` calls and nothing else.
 set -eu
@@ -20,6 +21,11 @@ have i686-w64-mingw32-g++-posix || have i686-w64-mingw32-g++ || need="$need g++-
 if ! installed wine32:i386; then
     need="$need wine wine32:i386"
 fi
+# The 64-bit ARM and big-endian s390x builds, run under qemu-user; their unit
+# tests build GoogleTest from /usr/src/googletest (libgtest-dev pulls it in).
+have aarch64-linux-gnu-g++ || need="$need g++-aarch64-linux-gnu"
+have s390x-linux-gnu-g++ || need="$need g++-s390x-linux-gnu"
+have qemu-aarch64 && have qemu-s390x || need="$need qemu-user"
 have valgrind || need="$need valgrind"
 have zip || need="$need zip"
 have man || need="$need man-db"  # renders the man page in a test

@@ -9,7 +9,10 @@ OUTFILE, and the load region is laid out from the case's words. The golden file
 itself is checked against the demo run, so the whole chain is anchored there.
 
 The same table serves every platform the program is built for; a case that has
-no meaning on a platform says so in `only`.
+no meaning on a platform says so in `only`. There "linux" takes in the Linux
+programs both on this machine's own processor and under qemu-user (the 64-bit
+ARM and big-endian builds); "linux-native" is the first alone, for the few
+cases that measure the process itself, which under qemu-user is the emulator.
 """
 
 import argparse
@@ -48,6 +51,8 @@ class Platform:
     shown: Callable[[str], bytes] = os.fsencode
     # Environment settings for the program's runs.
     env: Dict[str, str] = field(default_factory=dict)
+    # The names of a case's `only` that take this platform in (see the top).
+    names: tuple = ()
 
 
 @dataclass
@@ -708,9 +713,11 @@ def hostile_cases() -> List[Case]:
         print("      peak RSS %d KiB for 300 MB of tokens, %d KiB for the demo program" % (peak, base))
         return None
 
+    # Not under qemu-user: the emulator alone asks for more address space
+    # than the limit, and the peak RSS would be its own.
     add(Case("100 MB leading token and a 200 MB word through FIFOs, in constant memory", fifo_words, 1,
              lambda c: progress(6, "prog.fifo", "out.vhd"), NOTHING, drive=drive_fifo_words,
-             limit_as_kib=65536, only=("linux",), timeout=300))
+             limit_as_kib=65536, only=("linux-native",), timeout=300))
 
     # A failed write ends the run: with an endless INFILE it would otherwise
     # read for ever.
@@ -1047,7 +1054,10 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
 
 def platforms(name: str, runner: List[str]) -> Platform:
     if name == "linux":
-        return Platform("linux", runner, b"\n", lambda exe: exe)
+        return Platform("linux", runner, b"\n", lambda exe: exe, names=("linux", "linux-native"))
+    if name == "linux-qemu":
+        # qemu-user hands the program the name it was given as its argument 0.
+        return Platform("linux", runner, b"\n", lambda exe: exe, names=("linux", "linux-qemu"))
     if name == "win32":
         # Under Wine the program is started by its DOS path: the Unix root is
         # drive Z: and the separators are backslashes.
@@ -1056,7 +1066,8 @@ def platforms(name: str, runner: List[str]) -> Platform:
 
         # Wine takes the ANSI code page from the locale: C.UTF-8 gives code
         # page 1252 (en-US), and UTF-8 for the names of Unix files.
-        return Platform("win32", runner, b"\r\n", dos, shown=ansi_1252, env={"LC_ALL": "C.UTF-8"})
+        return Platform("win32", runner, b"\r\n", dos, shown=ansi_1252, env={"LC_ALL": "C.UTF-8"},
+                        names=("win32",))
     raise SystemExit("unknown platform " + name)
 
 
@@ -1073,8 +1084,8 @@ def ansi_code_page(platform: Platform) -> str:
 def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--exe", required=True, help="the bin2ram program to run")
-    ap.add_argument("--platform", default="linux", choices=["linux", "win32"])
-    ap.add_argument("--runner", default="", help="command that starts the program, e.g. wine")
+    ap.add_argument("--platform", default="linux", choices=["linux", "linux-qemu", "win32"])
+    ap.add_argument("--runner", default="", help="command that starts the program, e.g. wine or qemu-s390x")
     ap.add_argument("--launcher", help="win32: raw_cmdline.exe, for the cases with a raw command line")
     ap.add_argument("--golden", required=True)
     ap.add_argument("--demo", required=True)
@@ -1118,7 +1129,7 @@ def main() -> int:
         if opts.list:
             print(case.name)
             continue
-        if platform.name not in case.only or (case.raw and not ctx.launcher):
+        if not set(platform.names) & set(case.only) or (case.raw and not ctx.launcher):
             skipped += 1
             continue
         why_not = case.unavailable()
