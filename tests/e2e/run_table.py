@@ -921,7 +921,9 @@ def lost_data_cases() -> List[Case]:
         return ["in.bin", "out.vhd"]
 
     add(Case("a 64 KiB stack limit: the whole module", small_stack, 1, lambda c: progress(6, "in.bin", "out.vhd"),
-             NOTHING, outfile="out.vhd", words=lambda d: DEMO_WORDS, limit_stack_kib=64, only=linux))
+             NOTHING, outfile="out.vhd", words=lambda d: DEMO_WORDS, limit_stack_kib=64,
+             # qemu-user gives the program a stack of its own whatever the limit.
+             only=("linux-native",)))
 
     # One Ctrl-D on an empty line ends a terminal's input; it is not read
     # again, so a second one is never needed.
