@@ -3,6 +3,8 @@
 #ifndef BIN2RAM_CLI_CONVERSION_RUN_HPP
 #define BIN2RAM_CLI_CONVERSION_RUN_HPP
 
+#include "file_name.hpp"
+
 // Exit statuses. Success is 1, as build scripts written for this tool expect.
 enum exit_status : int {
     status_written = 1,
@@ -18,6 +20,6 @@ enum exit_status : int {
 
 // Runs one conversion for `bin2ram INFILE OUTFILE`; further arguments are
 // ignored. Progress goes to standard output, each failure to standard error.
-int run_conversion(int argc, char* argv[]);
+int run_conversion(int argc, arg_char* argv[]);
 
 #endif
