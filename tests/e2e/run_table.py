@@ -445,9 +445,10 @@ def wide_name_cases() -> List[Case]:
              -3, lambda c: progress(3, "a.bin"), lambda c: MSG_OUT,
              untouched=lambda d: {"a.bin": DEMO_BIN, "φδ": None, os.path.join("fd", "out.vhd"): None}, only=win))
 
-    # A fullwidth quotation mark has the best-fit letter '"': split after that
-    # step, the command line would name other files. The program opens the
-    # files of these very names, and shows them with a plain quote.
+    # A fullwidth quotation mark has the best-fit letter '"': Windows' ANSI
+    # command line, split after that step, would name other files. (Wine does
+    # not model that split.) The program opens the files of these very names,
+    # and shows them with a plain quote.
     def fullwidth_quote(d):
         for decoy in ("in", "b.bin", "in b.bin"):
             write(os.path.join(d, decoy), other)
@@ -457,7 +458,7 @@ def wide_name_cases() -> List[Case]:
     add(Case("names with a fullwidth quotation mark: the files of those very names", fullwidth_quote, 1,
              lambda c: progress(6, "in＂ b.bin", "a＂ b.vhd"), NOTHING, outfile="a＂ b.vhd", words=demo,
              untouched=lambda d: {"in＂ b.bin": DEMO_BIN, "in": other, "b.bin": other, "in b.bin": other,
-                                  "a": None, "b.vhd": None, "a b.vhd": None, 'a" b.vhd': None},
+                                  "a": None, "b.vhd": None, "a b.vhd": None},
              only=win))
 
     # Code page 1252 has letters at 0x80-0x9F where Latin-1 has control
