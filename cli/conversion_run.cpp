@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <string>
 #include <system_error>
 
 #include "../image/ram_writer.hpp"
@@ -54,19 +55,21 @@ int too_many_words(const char* in_name, long long words)
     return status_too_many_words;
 }
 
-int convert(int argc, char* argv[])
+int convert(int argc, arg_char* argv[])
 {
     if (!fill_standard_descriptors())
         return fail("Error: Cannot open /dev/null\n", status_no_null_device);
     if (argc < 3) {
-        const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "bin2ram";
-        std::fprintf(stderr, "Syntax Error: %s: INFILE OUTFILE\n", self);
+        const std::string self = argc > 0 && argv[0] != nullptr ? shown_text(argv[0]) : "bin2ram";
+        std::fprintf(stderr, "Syntax Error: %s: INFILE OUTFILE\n", self.c_str());
         return status_usage;
     }
-    const char* in_name = argv[1];
-    const char* out_name = argv[2];
+    const std::string in_text = shown_text(argv[1]);
+    const std::string out_text = shown_text(argv[2]);
+    const char* in_name = in_text.c_str();
+    const char* out_name = out_text.c_str();
     // The file system is given these; messages and header show the names as typed.
-    const file_paths paths = file_paths_of(argc, argv);
+    const file_paths paths = file_paths_of(argv);
 
     std::fputs("Attempting to open .bin file...\n", stdout);
     std::FILE* in = open_input(paths.in);
@@ -110,7 +113,7 @@ int write_and_judge(std::FILE* out, const char* out_name, std::FILE* in, const c
 
 // The file-name checks of std::filesystem build paths, which may fail to get
 // memory; that must end in a status and a message like any other failure.
-int run_conversion(int argc, char* argv[])
+int run_conversion(int argc, arg_char* argv[])
 {
     try {
         return convert(argc, argv);

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "file_name.hpp"
+
 // Exit statuses. Success is 1, as build scripts written for this tool expect.
 enum exit_status : int {
     status_written = 1,
@@ -20,7 +22,7 @@ enum exit_status : int {
 
 // Runs one conversion for `bin2ram INFILE OUTFILE`; further arguments are
 // ignored. Progress goes to standard output, each failure to standard error.
-int run_conversion(int argc, char* argv[]);
+int run_conversion(int argc, arg_char* argv[]);
 
 // The rest of the run once both files are open: writes the RAM module file,
 // closes `out`, and returns the status, with its message if it is a failure.

@@ -1,70 +1,35 @@
-// The one place where Windows and POSIX differ in how a file is named: on
-// POSIX a name is bytes; on Windows the C runtime's argv holds the ANSI text of
-// each argument, which cannot name a file outside the ANSI code page, so the
-// name to open comes from the wide-character command line instead.
+// The one place where Windows and POSIX differ in how a file is named and
+// how one file is told from another: on POSIX a name is bytes, and a file is
+// its device and inode; on Windows a name is wide characters, shown in its
+// ANSI text, and a file is its volume and its id on that volume.
 #include "file_name.hpp"
 
 namespace fs = std::filesystem;
 
+file_paths file_paths_of(arg_char* argv[])
+{
+    return {argv[1], argv[2]};
+}
+
 #ifdef _WIN32
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstring>
-#include <memory>
-#include <string>
 
-namespace {
-
-// Whether Windows' ANSI conversion of `wide` is `ansi`: the runtime's argv
-// holds that conversion, with a best-fit letter or '?' where the code page
-// has no character.
-bool shows_as(const wchar_t* wide, const char* ansi)
+// WideCharToMultiByte with no flags converts as Windows makes the ANSI
+// command line, best-fit letters included, so every name the code page holds
+// keeps the bytes it has always shown in.
+std::string shown_text(const wchar_t* argument)
 {
-    const int size = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    const int size = WideCharToMultiByte(CP_ACP, 0, argument, -1, nullptr, 0, nullptr, nullptr);
     if (size <= 0)
-        return false;
+        return {};
     std::string text(static_cast<std::size_t>(size), '\0');
-    if (WideCharToMultiByte(CP_ACP, 0, wide, -1, text.data(), size, nullptr, nullptr) != size)
-        return false;
-    return std::strcmp(text.c_str(), ansi) == 0;
-}
-
-// An ANSI name in wide characters, converted as the runtime's fopen converts
-// it (CreateFileA, with the ANSI code page), so it names the same file.
-std::wstring from_ansi(const char* ansi)
-{
-    const int size = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
-    if (size <= 0)
+    if (WideCharToMultiByte(CP_ACP, 0, argument, -1, text.data(), size, nullptr, nullptr) != size)
         return {};
-    std::wstring name(static_cast<std::size_t>(size), L'\0');
-    if (MultiByteToWideChar(CP_ACP, 0, ansi, -1, name.data(), size) != size)
-        return {};
-    name.pop_back();  // the terminating NUL
-    return name;
-}
-
-}  // namespace
-
-// CommandLineToArgvW and the runtime split a command line by rules that differ
-// in corners: quotes inside argument 0, "" inside quotes, and, on Windows, the
-// runtime splits the ANSI command line, where a best-fit character can stand
-// for a quote or a backslash. So the wide name is taken only when both splits
-// give the same number of arguments and every argument after the program's
-// name shows as the text argv holds for it. Otherwise argv names the file, as
-// it always did.
-file_paths file_paths_of(int argc, char* argv[])
-{
-    int count = 0;
-    const std::unique_ptr<LPWSTR, decltype(&LocalFree)> wide(CommandLineToArgvW(GetCommandLineW(), &count),
-                                                             &LocalFree);
-    bool agree = wide != nullptr && count == argc;
-    for (int k = 1; agree && k < argc; ++k)
-        agree = shows_as(wide.get()[k], argv[k]);
-    if (agree)
-        return {fs::path(wide.get()[1]), fs::path(wide.get()[2])};
-    return {fs::path(from_ansi(argv[1])), fs::path(from_ansi(argv[2]))};
+    text.pop_back();  // the terminating NUL
+    return text;
 }
 
 std::FILE* open_file(const fs::path& name, const char* mode)
@@ -73,10 +38,69 @@ std::FILE* open_file(const fs::path& name, const char* mode)
     return _wfopen(name.c_str(), wide_mode.c_str());
 }
 
+namespace {
+
+// Opens a name to read its identity only: no access to the data, every share
+// mode so that no other open is refused or disturbed, nothing created or
+// truncated, and a folder opens too.
+HANDLE open_identity(const fs::path& name)
+{
+    return CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The 128-bit id, where the system and the file system give one (ReFS ids do
+// not fit in 64 bits). An id of zero names no file.
+bool file_id_of(HANDLE file, FILE_ID_INFO& id)
+{
+    static const FILE_ID_128 none{};
+    return GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id) != 0 &&
+           std::memcmp(&id.FileId, &none, sizeof none) != 0;
+}
+
+// The volume serial number and the 64-bit file index, which every system has;
+// an index of zero, as for the id, names no file.
+bool same_file_index(HANDLE a, HANDLE b)
+{
+    BY_HANDLE_FILE_INFORMATION info_a{};
+    BY_HANDLE_FILE_INFORMATION info_b{};
+    if (GetFileInformationByHandle(a, &info_a) == 0 || GetFileInformationByHandle(b, &info_b) == 0)
+        return false;
+    if (info_a.nFileIndexHigh == 0 && info_a.nFileIndexLow == 0)
+        return false;
+    return info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
+           info_a.nFileIndexHigh == info_b.nFileIndexHigh && info_a.nFileIndexLow == info_b.nFileIndexLow;
+}
+
+// Files on disk only: a device (NUL, CON) may be both names, as it always
+// could, and Wine gives NUL a file id.
+bool same_disk_file(HANDLE a, HANDLE b)
+{
+    if (GetFileType(a) != FILE_TYPE_DISK || GetFileType(b) != FILE_TYPE_DISK)
+        return false;
+    FILE_ID_INFO id_a{};
+    FILE_ID_INFO id_b{};
+    if (file_id_of(a, id_a) && file_id_of(b, id_b))
+        return id_a.VolumeSerialNumber == id_b.VolumeSerialNumber &&
+               std::memcmp(&id_a.FileId, &id_b.FileId, sizeof id_a.FileId) == 0;
+    return same_file_index(a, b);
+}
+
+}  // namespace
+
+// By the file's identity, not by its name: two drive letters (subst, Wine's
+// Z:), a \\?\ name, a UNC path and its mapped drive all lead to one file.
 bool is_same_file(const fs::path& in, const fs::path& out)
 {
-    std::error_code ec;
-    return fs::is_regular_file(in, ec) && fs::equivalent(in, out, ec);
+    const HANDLE in_file = open_identity(in);
+    if (in_file == INVALID_HANDLE_VALUE)
+        return false;
+    const HANDLE out_file = open_identity(out);
+    const bool same = out_file != INVALID_HANDLE_VALUE && same_disk_file(in_file, out_file);
+    if (out_file != INVALID_HANDLE_VALUE)
+        CloseHandle(out_file);
+    CloseHandle(in_file);
+    return same;
 }
 
 bool fill_standard_descriptors()
@@ -92,9 +116,9 @@ bool fill_standard_descriptors()
 
 #include <cerrno>
 
-file_paths file_paths_of(int /*argc*/, char* argv[])
+std::string shown_text(const char* argument)
 {
-    return {argv[1], argv[2]};
+    return argument;
 }
 
 std::FILE* open_file(const fs::path& name, const char* mode)

@@ -1,11 +1,21 @@
-// The names under which INFILE and OUTFILE are opened. The messages and the
-// header comment show argv[i] as typed; only the calls that touch the file
-// system take the name from here.
+// The names under which INFILE and OUTFILE are opened, and the text in which
+// the messages and the header comment show them. On Windows the two differ:
+// the file system is given the wide-character name, the console and the
+// header the ANSI text, as the program always printed it.
 #ifndef BIN2RAM_CLI_FILE_NAME_HPP
 #define BIN2RAM_CLI_FILE_NAME_HPP
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+
+// A character of the entry routine's argv: on Windows wmain's, the C
+// runtime's one split of the wide-character command line.
+#ifdef _WIN32
+using arg_char = wchar_t;
+#else
+using arg_char = char;
+#endif
 
 // The names to open INFILE and OUTFILE by.
 struct file_paths {
@@ -13,12 +23,13 @@ struct file_paths {
     std::filesystem::path out;
 };
 
-// The file names of arguments 1 and 2 (argc >= 3), from one split of the
-// command line. On POSIX they are the bytes of argv. On Windows they are the
-// arguments as the wide-character command line holds them, so that a name
-// outside the ANSI code page opens too, provided the C runtime split the
-// command line into the same arguments.
-file_paths file_paths_of(int argc, char* argv[]);
+// The file names of arguments 1 and 2 (argc >= 3), as argv holds them.
+file_paths file_paths_of(arg_char* argv[]);
+
+// An argument as the messages and the header show it. On POSIX its bytes; on
+// Windows its text in the ANSI code page, as the runtime's ANSI argv holds it:
+// a character the code page lacks becomes a best-fit letter or '?'.
+std::string shown_text(const arg_char* argument);
 
 // std::fopen of that name, with the same modes ("r", "w": text mode).
 std::FILE* open_file(const std::filesystem::path& name, const char* mode);

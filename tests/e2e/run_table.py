@@ -164,7 +164,7 @@ def enc(s: str) -> bytes:
 # (bestfit1252.txt, the entries for the letters the table uses) or '?', one
 # for each UTF-16 unit, so that an emoji (a surrogate pair) shows as "??".
 ANSI_CODE_PAGE = "1252"
-BEST_FIT_1252 = {"Ω": b"O", "α": b"a", "β": b"\xdf", "δ": b"d", "μ": b"\xb5", "φ": b"f"}
+BEST_FIT_1252 = {"Ω": b"O", "α": b"a", "β": b"\xdf", "δ": b"d", "μ": b"\xb5", "φ": b"f", "＂": b'"'}
 
 
 def ansi_1252(name: str) -> bytes:
@@ -472,9 +472,42 @@ def wide_name_cases() -> List[Case]:
              -3, lambda c: progress(3, "a.bin"), lambda c: MSG_OUT,
              untouched=lambda d: {"a.bin": DEMO_BIN, "φδ": None, os.path.join("fd", "out.vhd"): None}, only=win))
 
-    # Command lines as they stand, argument 0 included. The wide names are used
-    # only where CommandLineToArgvW splits the command line as the C runtime
-    # does; elsewhere argv names the files, as before.
+    # A fullwidth quotation mark has the best-fit letter '"': Windows' ANSI
+    # command line, split after that step, would name other files. (Wine does
+    # not model that split.) The program opens the files of these very names,
+    # and shows them with a plain quote.
+    def fullwidth_quote(d):
+        for decoy in ("in", "b.bin", "in b.bin"):
+            write(os.path.join(d, decoy), other)
+        write(os.path.join(d, "in＂ b.bin"), DEMO_BIN)
+        return ["in＂ b.bin", "a＂ b.vhd"]
+
+    add(Case("names with a fullwidth quotation mark: the files of those very names", fullwidth_quote, 1,
+             lambda c: progress(6, "in＂ b.bin", "a＂ b.vhd"), NOTHING, outfile="a＂ b.vhd", words=demo,
+             untouched=lambda d: {"in＂ b.bin": DEMO_BIN, "in": other, "b.bin": other, "in b.bin": other,
+                                  "a": None, "b.vhd": None, "a b.vhd": None},
+             only=win))
+
+    # Code page 1252 has letters at 0x80-0x9F where Latin-1 has control
+    # characters: the names open as typed (not as those bytes read as
+    # Latin-1) and show in their code-page bytes, as they always have.
+    cp_in, cp_out = "€ „quoted“ ….bin", "‰ Œuvre™.vhd"
+    latin1 = lambda name: name.encode("cp1252").decode("latin-1")  # noqa: E731
+
+    def code_page_names(d):
+        write(os.path.join(d, cp_in), DEMO_BIN)
+        write(os.path.join(d, latin1(cp_in)), other)
+        return [cp_in, cp_out]
+
+    add(Case("names with code-page letters in 0x80-0x9F", code_page_names, 1,
+             lambda c: progress(6, cp_in, cp_out), NOTHING, outfile=cp_out, words=demo,
+             untouched=lambda d: {cp_in: DEMO_BIN, latin1(cp_in): other, latin1(cp_out): None}))
+
+    cases += windows_same_file_cases()
+
+    # Command lines as they stand, argument 0 included, split by the C
+    # runtime's own rules: the names open as it split them, also those
+    # outside the code page.
     def raw(line: str, files: Dict[str, bytes], folders=()):
         def setup(d):
             for sub in folders:
@@ -486,30 +519,84 @@ def wide_name_cases() -> List[Case]:
         return setup
 
     # Quotes around a name with a space, 2n backslashes before a quote (n
-    # backslashes, and the quote opens), an empty argument: split alike.
+    # backslashes, and the quote opens), an empty argument.
     add(Case("raw command line of quotes, backslashes and an empty argument: Greek names open",
              raw('bin2ram "αβγ δ.bin" φ\\\\"ψ χ.vhd" ""', {"αβγ δ.bin": DEMO_BIN}, folders=["φ"]), 1,
              lambda c: progress(6, "αβγ δ.bin", "φ\\ψ χ.vhd"), NOTHING, outfile="φ\\ψ χ.vhd", words=demo,
              only=win, raw=True))
-    # Text right after a quoted argument 0 is argument 1 to CommandLineToArgvW
-    # and part of argument 0 to Wine's msvcrt: the counts differ. Taking the
-    # wide names here would read x and overwrite in.bin.
-    add(Case("raw command line split into different counts: argv's names",
+    # Text right after a quoted argument 0 stays in argument 0 (to
+    # CommandLineToArgvW it is argument 1): reading x would overwrite in.bin.
+    add(Case("raw command line with text after a quoted argument 0: it is part of argument 0",
              raw('"bin2ram"x in.bin out.vhd', {"in.bin": DEMO_BIN, "x": other}), 1,
              lambda c: progress(6, "in.bin", "out.vhd"), NOTHING, outfile="out.vhd", words=demo,
              untouched=lambda d: {"in.bin": DEMO_BIN, "x": other}, only=win, raw=True))
-    # A quote inside argument 0 is a letter to CommandLineToArgvW and opens
-    # quotes to Wine's msvcrt: the same count, cut elsewhere. Argument 1 is
-    # "c in.bin out.vhd" to the one, "in.bin" to the other.
-    add(Case("raw command line split into the same count, cut elsewhere: argv's names",
+    # A quote inside argument 0 opens quotes, as in any other argument, so
+    # argument 1 is "in.bin" (to CommandLineToArgvW, "c in.bin out.vhd").
+    add(Case("raw command line with a quote inside argument 0: it opens quotes",
              raw('a"b c" in.bin out.vhd" x', {"in.bin": DEMO_BIN}), 1,
              lambda c: progress(6, "in.bin", "out.vhd x"), NOTHING, outfile="out.vhd x", words=demo,
              untouched=lambda d: {"x": None}, only=win, raw=True))
-    # And then a name outside the code page does not open, as before.
-    add(Case("raw command line the splits disagree on, with a Greek INFILE: not opened",
-             raw('"bin2ram"x αβγ.bin out.vhd', {"αβγ.bin": DEMO_BIN, "x": other}), -2, lambda c: progress(1),
-             lambda c: MSG_IN, untouched=lambda d: {"αβγ.bin": DEMO_BIN, "x": other, "out.vhd": None}, only=win,
-             raw=True))
+    # The wide names come from that same split: a Greek INFILE opens there too.
+    add(Case("raw command line with text after a quoted argument 0 and a Greek INFILE: it opens",
+             raw('"bin2ram"x αβγ.bin out.vhd', {"αβγ.bin": DEMO_BIN, "x": other}), 1,
+             lambda c: progress(6, "αβγ.bin", "out.vhd"), NOTHING, outfile="out.vhd", words=demo,
+             untouched=lambda d: {"αβγ.bin": DEMO_BIN, "x": other}, only=win, raw=True))
+    return cases
+
+
+
+
+def dos_path(unix_path: str) -> str:
+    """A Unix path by its Wine name on drive Z:, which is the Unix root."""
+    return "Z:" + unix_path.replace("/", "\\")
+
+
+DRIVE_C: List[tempfile.TemporaryDirectory] = []
+
+
+def drive_c_folder() -> str:
+    """A folder of this table's run in the Wine prefix's drive_c, which is
+    drive C:; made on first use, removed when the table ends."""
+    if not DRIVE_C:
+        prefix = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
+        DRIVE_C.append(tempfile.TemporaryDirectory(prefix="bin2ram-e2e-", dir=os.path.join(prefix, "drive_c")))
+    return DRIVE_C[0].name
+
+
+def windows_same_file_cases() -> List[Case]:
+    """One file by two drive letters, or by a \\\\?\\ name, where the drive
+    number in the name says nothing: nothing may be truncated. A device is no
+    file on disk and may be both names, as it always could."""
+    cases: List[Case] = []
+    win = ("win32",)
+
+    def on_c(sub: str) -> str:
+        return "C:\\%s\\%s\\prog.bin" % (os.path.basename(drive_c_folder()), sub)
+
+    def on_z(sub: str) -> str:
+        return dos_path(os.path.join(drive_c_folder(), sub, "prog.bin"))
+
+    routes = (("by drive C: and drive Z:", on_c, on_z),
+              ("by drive Z: and drive C:", on_z, on_c),
+              ("by drive C: and a \\\\?\\Z: name", on_c, lambda sub: "\\\\?\\" + on_z(sub)))
+    for k, (how, infile, outfile) in enumerate(routes):
+        sub = "case%d" % k
+
+        def setup(d, sub=sub, infile=infile, outfile=outfile):
+            write(os.path.join(drive_c_folder(), sub, "prog.bin"), DEMO_BIN)
+            return [infile(sub), outfile(sub)]
+
+        cases.append(Case("same file " + how, setup, -3, lambda c, sub=sub, infile=infile: progress(3, infile(sub)),
+                          lambda c: MSG_SAME,
+                          untouched=lambda d, sub=sub: {os.path.join(drive_c_folder(), sub, "prog.bin"): DEMO_BIN},
+                          only=win))
+    # And the current drive, by a relative name and a \\\\?\\ name.
+    cases.append(same_file_case("same file by a relative name and a \\\\?\\Z: name",
+                                lambda d: "\\\\?\\" + dos_path(os.path.join(d, "prog.bin")), only=win))
+
+    cases.append(Case("NUL as INFILE and OUTFILE: converted, as always", lambda d: ["NUL", "NUL"], 1,
+                      lambda c: progress(6, "NUL", "NUL"), NOTHING,
+                      untouched=lambda d: {"NUL": None, "nul": None}, only=win))
     return cases
 
 

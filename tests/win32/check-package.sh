@@ -1,9 +1,10 @@
 #!/bin/sh
 # check-package.sh BUILD_DIR SOURCE_DIR
-# The Windows build is a PE32 console program that imports only Windows' own
-# DLLs (a MinGW runtime DLL would not be there on the user's machine; SHELL32
-# is for CommandLineToArgvW), and its zip holds the program, the README and
-# the licence as CR LF text files for Notepad, and the demo .bin file.
+# The Windows build is a PE32 console program that imports only KERNEL32 and
+# msvcrt (a MinGW runtime DLL would not be there on the user's machine, and
+# each further system DLL adds to every start-up), and its zip holds the
+# program, the README and the licence as CR LF text files for Notepad, and the
+# demo .bin file.
 set -eu
 dir=$1 src=$2
 exe=$dir/bin2ram.exe
@@ -15,7 +16,7 @@ dlls=$(echo "$headers" | sed -n 's/.*DLL Name: //p')
 echo "imports:" $dlls
 for dll in $dlls; do
     case $dll in
-    KERNEL32.dll | msvcrt.dll | SHELL32.dll) ;;
+    KERNEL32.dll | msvcrt.dll) ;;
     *) echo "FAIL: $exe needs $dll"; exit 1 ;;
     esac
 done

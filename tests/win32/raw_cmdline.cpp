@@ -2,19 +2,15 @@
 // Starts PROGRAM on COMMAND-LINE exactly as given, argument 0 included, waits
 // for it and exits with its exit code; standard input, output and error are
 // passed on. The Wine leg of the end-to-end table uses it for command lines
-// that no shell would build, on which the C runtime and CommandLineToArgvW
-// split the arguments differently.
+// that no shell would build: odd quoting, text after a quoted argument 0.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
 
-int main()
+int wmain(int argc, wchar_t* argv[])
 {
-    int argc = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (argv == nullptr || argc != 3) {
+    if (argc != 3) {
         std::fputs("usage: raw_cmdline PROGRAM COMMAND-LINE\n", stderr);
         return 2;
     }
