@@ -29,11 +29,14 @@ demo: all
 test: all
 	BIN2RAM_FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) sh scripts/run-tests.sh $(BUILD) $(JOBS)
 
-# The build runs as the owner of the tree, also under sudo, so that BUILD is
-# never left to root; cmake --install reads DESTDIR from the environment.
+# The build runs as the owner of the tree, also under sudo, and the list of
+# installed files is handed to that owner, so that root leaves nothing in
+# BUILD that its owner cannot rewrite; cmake --install reads DESTDIR from the
+# environment.
 install:
 	@sh scripts/build-as-owner.sh $(BUILD) $(MAKE) all
 	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(BUILD) --prefix "$(PREFIX)"
+	@if [ "$$(id -u)" = 0 ]; then chown --reference=$(BUILD) $(BUILD)/install_manifest.txt; fi
 
 # The Debian package, from a dynamically linked build of its own. It and the
 # zip carry the time of the last commit (cmake/cpack_project.cmake).

@@ -58,13 +58,13 @@ def check_convert_bat(root, golden):
         if run.returncode != want_status:
             fail("convert.bat on %s exited with %d, expected %d" % (name, run.returncode, want_status))
         if bin2ram_status is None:
-            if out.read_bytes() != module:
+            if not out.exists() or out.read_bytes() != module:
                 fail("convert.bat on %s did not write the demo's module" % name)
             continue
         if ("bin2ram exited with %d\r\n" % bin2ram_status) not in stderr:
             fail("convert.bat on %s does not say that bin2ram exited with %d" % (name, bin2ram_status))
         if outfile == infile:
-            if out.read_bytes() != demo:
+            if not out.exists() or out.read_bytes() != demo:
                 fail("convert.bat on %s did not leave INFILE as it was" % name)
         elif out.exists():
             fail("convert.bat on %s left %s behind" % (name, outfile))
