@@ -42,7 +42,8 @@ tools)
         bin=$work/path-without-$tool
         mkdir -p "$bin"
         for dir in $(echo "$PATH" | tr ':' ' '); do
-            [ -d "$dir" ] && ln -s "$dir"/* "$bin"/ 2>/dev/null || true
+            # A name already linked from an earlier folder stays, as on the PATH.
+            if [ -d "$dir" ]; then ln -s "$dir"/* "$bin"/ 2>/dev/null || true; fi
         done
         rm -f "$bin/$tool"
         if PATH=$bin run make deb; then fail "make deb without $tool passed"; fi
