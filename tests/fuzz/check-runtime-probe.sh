@@ -20,7 +20,8 @@ note="clang's fuzzer and sanitizer runtimes not found; install the Debian packag
 while read -r cxx ci want line; do
     status=0
     CI=$ci sh "$probe" "$cxx" -- echo "the test ran" >"$work/out" 2>&1 || status=$?
-    cat "$work/out"
+    # Indented, so that make test does not list this test's own SKIP line.
+    sed 's/^/  /' "$work/out"
     [ "$status" = "$want" ] || fail "need-clang-rt.sh with $cxx, CI=$ci exited $status, expected $want"
     [ "$(head -n 1 "$work/out")" = "$line" ] || fail "need-clang-rt.sh with $cxx, CI=$ci did not say: $line"
 done <<CASES
