@@ -21,10 +21,14 @@ done
 [ $missing -eq 0 ] || exit 1
 
 # Debian's hardening flags (stack protector, fortified calls, read-only
-# relocations); the optimisation stays the Release build's.
+# relocations); the optimisation stays the Release build's. They are asked
+# for in the source folder, as dpkg-buildpackage does: their
+# -ffile-prefix-map names the current folder, and the tree's paths must not
+# reach the program (through its build id) wherever make deb was run from.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-ldflags=$(dpkg-buildflags --get LDFLAGS)
+flags() { (cd "$src" && dpkg-buildflags --get "$1"); }
+cxxflags="$(flags CPPFLAGS) $(flags CXXFLAGS)"
+ldflags=$(flags LDFLAGS)
 sh "$src/scripts/variant-build.sh" "$src" "$dir" -DCMAKE_BUILD_TYPE=Release -DBIN2RAM_WERROR=ON \
     -DBIN2RAM_STATIC=OFF -DBIN2RAM_DEB=ON -DBUILD_TESTING=OFF \
     "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags"

@@ -8,7 +8,8 @@
 #   - `make deb` and `make win32`, typed in two copies of the tree in
 #     different folders (neither a git checkout), write the paths they print,
 #     and give byte-identical packages that carry the changelog's date;
-#   - a SOURCE_DATE_EPOCH of the caller's is kept.
+#   - a SOURCE_DATE_EPOCH of the caller's is kept, and at the tree's time a
+#     copy gives the tree's own packages.
 set -eu
 src=$1 work=$2 debdir=$3 zip=$4
 fail() { echo "FAIL: $*"; exit 1; }
@@ -27,7 +28,8 @@ else
     tree_time=$changelog_time
 fi
 set -- "$debdir"/bin2ram_*.deb
-check_times "$tree_time" "$1" "$zip"
+fixture_deb=$1
+check_times "$tree_time" "$fixture_deb" "$zip"
 
 # make TARGET in copy DIR; prints the paths written, as the target says.
 make_in() {
@@ -55,9 +57,15 @@ cmp "$deb_one" "$deb_two" || fail "two copies of the tree give different .deb fi
 cmp "$zip_one" "$zip_two" || fail "two copies of the tree give different zip files"
 check_times "$changelog_time" "$deb_one" "$zip_one"
 
-# The caller's time, packed again in the first copy.
+# The caller's time, packed again in the first copy; with the tree's time the
+# packages are those built from the tree itself by the tests, from another
+# folder and another current folder.
 one=$work/one/bin2ram
-(cd "$one" && SOURCE_DATE_EPOCH=1000000000 make deb win32) >"$work/caller.log" 2>&1 \
-    || { cat "$work/caller.log"; fail "make deb win32 with SOURCE_DATE_EPOCH=1000000000 failed"; }
-check_times 1000000000 "$deb_one" "$zip_one"
+for epoch in 1000000000 "$tree_time"; do
+    (cd "$one" && SOURCE_DATE_EPOCH=$epoch make deb win32) >"$work/caller.log" 2>&1 \
+        || { cat "$work/caller.log"; fail "make deb win32 with SOURCE_DATE_EPOCH=$epoch failed"; }
+    check_times "$epoch" "$deb_one" "$zip_one"
+done
+cmp "$deb_one" "$fixture_deb" || fail "the copy's .deb at the tree's time is not the tree's own"
+cmp "$zip_one" "$zip" || fail "the copy's zip at the tree's time is not the tree's own"
 echo "ok: byte-identical packages from two folders, each member at the time of the source"
