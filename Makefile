@@ -29,21 +29,23 @@ demo: all
 test: all
 	BIN2RAM_FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) sh scripts/run-tests.sh $(BUILD) $(JOBS)
 
-# cmake --install reads DESTDIR from the environment.
-install: all
+# The build runs as the owner of the tree, also under sudo, and the list of
+# installed files is handed to that owner, so that root leaves nothing in
+# BUILD that its owner cannot rewrite; cmake --install reads DESTDIR from the
+# environment.
+install:
+	@sh scripts/build-as-owner.sh $(BUILD) $(MAKE) all
 	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(BUILD) --prefix "$(PREFIX)"
+	@if [ "$$(id -u)" = 0 ]; then chown --reference=$(BUILD) $(BUILD)/install_manifest.txt; fi
 
-# The Debian package, from a dynamically linked build of its own.
+# The Debian package, from a dynamically linked build of its own. It and the
+# zip carry the time of the last commit (cmake/cpack_project.cmake).
 deb:
-	sh scripts/make-deb.sh $(CURDIR) $(BUILD)/variant-deb $(BUILD)
+	BIN2RAM_VARIANT_JOBS=$(JOBS) sh scripts/make-deb.sh $(CURDIR) $(BUILD)/variant-deb $(BUILD)
 
 # The 32-bit Windows console program, cross built with MinGW, and its zip.
 win32:
-	$(CMAKE) -S . -B $(WIN32_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
-		-DCMAKE_BUILD_TYPE=Release -DBIN2RAM_WERROR=ON
-	$(CMAKE) --build $(WIN32_BUILD) -j $(JOBS)
-	cd $(WIN32_BUILD) && cpack -G ZIP
-	@echo "win32: wrote $(WIN32_BUILD)/bin2ram.exe and $(WIN32_BUILD)/bin2ram-win32.zip"
+	BIN2RAM_VARIANT_JOBS=$(JOBS) sh scripts/make-win32.sh $(CURDIR) $(WIN32_BUILD) -DBIN2RAM_WERROR=ON
 
 # Speed and memory next to cat, cp and srec_cat; prints a table, times no test.
 bench: all

@@ -1,8 +1,9 @@
 # What `cmake --install` lays out, for each of the three ways bin2ram reaches
 # its users:
-#   Windows       a zip (`make win32`): bin2ram.exe, README.txt, LICENSE.txt
-#                 and examples/demo.bin, the text files with CR LF line ends
-#                 so that Notepad shows them.
+#   Windows       a zip (`make win32`): bin2ram.exe, README.txt (from
+#                 doc/README-windows.txt), LICENSE.txt, examples/demo.bin and
+#                 examples/convert.bat, the text files with CR LF line ends
+#                 so that Notepad and cmd read them.
 #   BIN2RAM_DEB   the Debian package (`make deb`): /usr/bin/bin2ram, the man
 #                 page and changelog compressed, the licence as Debian's
 #                 machine-readable copyright file.
@@ -16,18 +17,31 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# The same bytes from the same source: SOURCE_DATE_EPOCH and the time zone
+# are settled when cpack runs (cmake/cpack_project.cmake).
+set(CPACK_BIN2RAM_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake)
 
 if(WIN32)
-  set(win32_text ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt)
-  add_custom_command(OUTPUT ${win32_text}
-      COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
-              -DOUT=${PROJECT_BINARY_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/win32_text.cmake
-      DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/win32_text.cmake
-      COMMENT "README.txt and LICENSE.txt with CR LF line ends")
-  add_custom_target(win32_text ALL DEPENDS ${win32_text})
+  # Source file, name in the zip; each with CR LF line ends.
+  set(win32_text doc/README-windows.txt README.txt LICENSE LICENSE.txt examples/convert.bat examples/convert.bat)
+  set(win32_outputs "")
+  while(win32_text)
+    list(POP_FRONT win32_text from to)
+    set(out ${PROJECT_BINARY_DIR}/win32-text/${to})
+    add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${from} -DOUT=${out}
+                -P ${PROJECT_SOURCE_DIR}/cmake/win32_text.cmake
+        DEPENDS ${PROJECT_SOURCE_DIR}/${from} ${PROJECT_SOURCE_DIR}/cmake/win32_text.cmake
+        COMMENT "${to} with CR LF line ends")
+    list(APPEND win32_outputs ${out})
+  endwhile()
+  add_custom_target(win32_text ALL DEPENDS ${win32_outputs})
   install(TARGETS bin2ram RUNTIME DESTINATION .)
-  install(FILES ${win32_text} DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/examples/demo.bin DESTINATION examples)
+  install(FILES ${PROJECT_BINARY_DIR}/win32-text/README.txt ${PROJECT_BINARY_DIR}/win32-text/LICENSE.txt
+          DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/demo.bin ${PROJECT_BINARY_DIR}/win32-text/examples/convert.bat
+          DESTINATION examples)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME bin2ram-win32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)

@@ -15,14 +15,22 @@ set_tests_properties(sanitize.unit sanitize.e2e PROPERTIES
     ENVIRONMENT "ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:exitcode=99;UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1:exitcode=99")
 
 # Fuzzing: a minute on every `make test` unless BIN2RAM_FUZZ_SECONDS says
-# otherwise (`make test FUZZ_SECONDS=N`); `make fuzz` runs longer.
+# otherwise (`make test FUZZ_SECONDS=N`); `make fuzz` runs longer. Both tests
+# are skipped when clang lacks its fuzzer and sanitizer runtimes, which come
+# in a package of their own (need-clang-rt.sh).
 set(BIN2RAM_FUZZ_DIR ${CMAKE_BINARY_DIR}/variant-fuzz)
+set(BIN2RAM_NEED_CLANG_RT ${PROJECT_SOURCE_DIR}/scripts/need-clang-rt.sh clang++ --)
 bin2ram_variant(NAME fuzz DIR ${BIN2RAM_FUZZ_DIR} TOOL clang++ PACKAGE clang
-                ARGS -DCMAKE_CXX_COMPILER=clang++ -DBIN2RAM_FUZZ=ON -DBIN2RAM_WERROR=ON -DBUILD_TESTING=OFF)
+                COMMAND ${BIN2RAM_NEED_CLANG_RT} ${PROJECT_SOURCE_DIR}/scripts/variant-build.sh
+                        ${PROJECT_SOURCE_DIR} ${BIN2RAM_FUZZ_DIR}
+                        -DCMAKE_CXX_COMPILER=clang++ -DBIN2RAM_FUZZ=ON -DBIN2RAM_WERROR=ON -DBUILD_TESTING=OFF)
 bin2ram_tool_test(NAME fuzz.run TOOL clang++ PACKAGE clang FIXTURE fuzz
-                  COMMAND sh -c "exec \"$0\" \"$1\" \"\${BIN2RAM_FUZZ_SECONDS:-60}\" \"$2\" \"$3\""
+                  COMMAND ${BIN2RAM_NEED_CLANG_RT}
+                          sh -c "exec \"$0\" \"$1\" \"\${BIN2RAM_FUZZ_SECONDS:-60}\" \"$2\" \"$3\""
                           ${PROJECT_SOURCE_DIR}/fuzz/run-fuzz.sh ${BIN2RAM_FUZZ_DIR}/fuzz/bin2ram_fuzz
                           ${BIN2RAM_FUZZ_DIR}/fuzz-run ${PROJECT_SOURCE_DIR}/fuzz/corpus)
+bin2ram_tool_test(NAME fuzz.runtime-probe TOOL clang++ PACKAGE clang
+                  COMMAND ${PROJECT_SOURCE_DIR}/tests/fuzz/check-runtime-probe.sh ${CMAKE_BINARY_DIR}/tests/fuzz-probe)
 # libFuzzer stops itself after the time given; this only catches a run that
 # never ends, whatever time was asked for.
 set_tests_properties(fuzz.run PROPERTIES TIMEOUT 86400)

@@ -27,23 +27,30 @@ endif()
 # whether the tests of <what> will run.
 # The tests look for it as need-tool.sh does, with the shell's command -v,
 # so the line and the test run agree.
+# <package> may name two packages, separated by a space.
 function(bin2ram_tool_summary what command package)
   execute_process(COMMAND sh -c "command -v \"$0\"" ${command}
                   RESULT_VARIABLE missing OUTPUT_QUIET ERROR_QUIET)
+  if(package MATCHES " ")
+    string(REPLACE " " " and " package "${package}")
+    set(package "packages ${package}")
+  else()
+    set(package "package ${package}")
+  endif()
   if(missing EQUAL 0)
     message(STATUS "bin2ram: ${what} tests: will run (${command} found)")
   elseif("$ENV{CI}" STREQUAL "true")
     message(STATUS "bin2ram: ${what} tests: will FAIL under CI=true: ${command} not found;"
-                   " install the Debian package ${package}")
+                   " install the Debian ${package}")
   else()
     message(STATUS "bin2ram: ${what} tests: will be skipped: ${command} not found;"
-                   " install the Debian package ${package}")
+                   " install the Debian ${package}")
   endif()
 endfunction()
 
 bin2ram_tool_summary("GHDL simulation" ghdl ghdl)
 bin2ram_tool_summary("32-bit Windows build (MinGW)" i686-w64-mingw32-g++ g++-mingw-w64-i686)
-bin2ram_tool_summary("Windows program under Wine" wine wine32)
+bin2ram_tool_summary("Windows program under Wine" wine "wine wine32:i386")
 bin2ram_tool_summary("64-bit ARM build" aarch64-linux-gnu-g++ g++-aarch64-linux-gnu)
 bin2ram_tool_summary("64-bit ARM program under qemu-user" qemu-aarch64 qemu-user)
 bin2ram_tool_summary("big-endian s390x build" s390x-linux-gnu-g++ g++-s390x-linux-gnu)

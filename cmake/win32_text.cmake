@@ -1,16 +1,9 @@
-# cmake -DREADME=... -DLICENSE=... -DOUT=DIR -P win32_text.cmake
-# Writes DIR/README.txt, the README up to its pointer for contributors, and
-# DIR/LICENSE.txt, both with CR LF line ends.
-file(READ ${README} readme)
-string(FIND "${readme}" "\n## Contributing" cut)
-if(cut GREATER -1)
-  string(SUBSTRING "${readme}" 0 ${cut} readme)
-  string(APPEND readme "\n")
-endif()
-file(READ ${LICENSE} license)
-foreach(name readme license)
-  string(REPLACE "\r\n" "\n" text "${${name}}")
-  string(REPLACE "\n" "\r\n" text "${text}")
-  string(TOUPPER ${name} upper)
-  file(WRITE ${OUT}/${upper}.txt "${text}")
-endforeach()
+# cmake -DIN=FILE -DOUT=FILE -P win32_text.cmake
+# Copies IN to OUT with CR LF line ends, as Notepad shows a text file and as
+# cmd reads a batch file.
+file(READ ${IN} text)
+string(REPLACE "\r\n" "\n" text "${text}")
+string(REPLACE "\n" "\r\n" text "${text}")
+get_filename_component(dir ${OUT} DIRECTORY)
+file(MAKE_DIRECTORY ${dir})
+file(WRITE ${OUT} "${text}")

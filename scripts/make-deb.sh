@@ -3,20 +3,40 @@
 # Builds the Debian package in BUILD_DIR, a build of its own that links
 # against the shared C and C++ libraries (a static program is refused by
 # Debian's policy and lintian), and copies bin2ram_VERSION_ARCH.deb to OUT_DIR.
+# The folders may be relative to the current one; the path printed at the end
+# is OUT_DIR as given, so it names the file from where make was run.
 set -eu
 src=$1 dir=$2 out=$3
+
+# The tools beyond the compiler, before anything is built: dpkg-buildflags
+# for the hardening flags, dpkg-shlibdeps and file for CPack's Depends.
+missing=0
+for need in dpkg-buildflags:dpkg-dev dpkg-shlibdeps:dpkg-dev file:file; do
+    tool=${need%%:*}
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "make deb: $tool not found; install the Debian package ${need#*:}" >&2
+        missing=1
+    fi
+done
+[ $missing -eq 0 ] || exit 1
+
 # Debian's hardening flags (stack protector, fortified calls, read-only
-# relocations); the optimisation stays the Release build's.
+# relocations); the optimisation stays the Release build's. They are asked
+# for in the source folder, as dpkg-buildpackage does: their
+# -ffile-prefix-map names the current folder, and the tree's paths must not
+# reach the program (through its build id) wherever make deb was run from.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-ldflags=$(dpkg-buildflags --get LDFLAGS)
+flags() { (cd "$src" && dpkg-buildflags --get "$1"); }
+cxxflags="$(flags CPPFLAGS) $(flags CXXFLAGS)"
+ldflags=$(flags LDFLAGS)
 sh "$src/scripts/variant-build.sh" "$src" "$dir" -DCMAKE_BUILD_TYPE=Release -DBIN2RAM_WERROR=ON \
     -DBIN2RAM_STATIC=OFF -DBIN2RAM_DEB=ON -DBUILD_TESTING=OFF \
     "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags"
+mkdir -p "$out"
+out_abs=$(cd "$out" && pwd)
 cd "$dir"
 rm -f ./*.deb
 cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
 deb=$(ls ./*.deb)
-mkdir -p "$out"
-cp "$deb" "$out/"
+cp "$deb" "$out_abs/"
 echo "deb: wrote $out/$(basename "$deb")"

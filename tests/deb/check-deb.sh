@@ -4,7 +4,7 @@
 #   contents  the files, their modes, a dynamically linked program with its
 #             Depends, the man page and changelog as shipped, the licence in
 #             the copyright file
-#   lintian   no errors
+#   lintian   no errors and no warnings
 #   demo      the unpacked program converts examples/demo.bin into the
 #             golden file, byte for byte, with status 1
 set -eu
@@ -68,10 +68,10 @@ LIST
     echo "ok: $(basename "$deb") holds what it should"
     ;;
 lintian)
-    # Errors fail; warnings and notes are shown for reading.
-    lintian --info --fail-on error "$deb" 2>&1 | grep -v '^running with root privileges' || true
-    lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors for $deb"
-    echo "ok: lintian reports no errors"
+    # Errors and warnings fail; notes are shown for reading.
+    lintian --info --fail-on error,warning "$deb" 2>&1 | grep -v '^running with root privileges' || true
+    lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian reports errors or warnings for $deb"
+    echo "ok: lintian reports no errors and no warnings"
     ;;
 demo)
     dpkg-deb -x "$deb" "$work/root"

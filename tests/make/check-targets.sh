@@ -1,0 +1,117 @@
+#!/bin/sh
+# check-targets.sh SOURCE_DIR WORK_DIR CASE
+# The make targets as a user types them, with the default BUILD, in a copy of
+# the tree:
+#   tools    without dpkg-buildflags, dpkg-shlibdeps or file, `make deb` says
+#            in one line which command is missing and which Debian package
+#            holds it, and fails before it builds anything
+#   targets  `make demo`, `make install PREFIX=...` and `make deb` each write
+#            exactly the paths they print, the ones README.md names, and
+#            `make clean` removes what they made
+#   root     root's `make install` before any build, in a tree owned by
+#            someone else, leaves nothing in build/ that its owner cannot
+#            rebuild, install from or remove (skipped unless run as root)
+set -eu
+src=$1 work=$2/$3 case=$3
+fail() { echo "FAIL: $*"; exit 1; }
+# As typed at a prompt: nothing from an outer make or from the environment
+# sets the Makefile's variables.
+unset MAKEFLAGS MFLAGS MAKELEVEL BUILD WIN32_BUILD CMAKE JOBS CMAKE_ARGS PREFIX DESTDIR FUZZ_SECONDS
+tree=$work/bin2ram
+sh "$(dirname "$0")/copy-tree.sh" "$src" "$tree"
+cd "$tree"
+
+# run COMMAND...: runs it in the tree with its output in $log; the status is
+# the command's.
+log=$work/make.log
+run() {
+    echo "\$ $*" >"$log"
+    status=0
+    "$@" >>"$log" 2>&1 || status=$?
+    sed 's/^/  /' "$log" | tail -n 4
+    return $status
+}
+# wrote PREFIX: the path of the last "PREFIX: wrote PATH" line of $log.
+wrote() { sed -n "s/^$1: wrote //p" "$log" | tail -n 1; }
+
+case $case in
+tools)
+    # A PATH that has every command of this one but TOOL.
+    for need in dpkg-buildflags:dpkg-dev dpkg-shlibdeps:dpkg-dev file:file; do
+        tool=${need%%:*} package=${need#*:}
+        bin=$work/path-without-$tool
+        mkdir -p "$bin"
+        for dir in $(echo "$PATH" | tr ':' ' '); do
+            # A name already linked from an earlier folder stays, as on the PATH.
+            if [ -d "$dir" ]; then ln -s "$dir"/* "$bin"/ 2>/dev/null || true; fi
+        done
+        rm -f "$bin/$tool"
+        if PATH=$bin run make deb; then fail "make deb without $tool passed"; fi
+        line="make deb: $tool not found; install the Debian package $package"
+        grep -qxF "$line" "$log" || fail "make deb without $tool does not say: $line"
+        [ ! -e build/variant-deb ] || fail "make deb without $tool built something first"
+    done
+    echo "ok: make deb names the missing command and its package, and builds nothing"
+    ;;
+targets)
+    run make demo || fail "make demo failed"
+    demo=$(wrote demo)
+    [ "$demo" = build/demo.vhd ] || fail "make demo says it wrote '$demo', not build/demo.vhd"
+    grep -qF "into $demo" "$src/README.md" || fail "README.md does not name $demo"
+    sed "1s|^-- demo\.vhd |-- $demo |" "$src/tests/golden/demo.vhd" | cmp - "$demo" \
+        || fail "$demo is not the demo's module"
+
+    prefix=$work/prefix
+    run make install PREFIX="$prefix" || fail "make install PREFIX=$prefix failed"
+    sed -n 's/^-- \(Installing\|Up-to-date\): //p' "$log" >"$work/installed"
+    [ -s "$work/installed" ] || fail "make install printed no installed file"
+    while read -r file; do
+        [ -e "$file" ] || fail "make install says it installed $file, which is not there"
+    done <"$work/installed"
+    status=0
+    "$prefix/bin/bin2ram" >/dev/null 2>&1 || status=$?
+    [ "$status" = 255 ] || fail "$prefix/bin/bin2ram without arguments exited $status, expected 255"
+
+    run make deb || fail "make deb failed"
+    deb=$(wrote deb)
+    version=$(sed -n 's/^project(bin2ram VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+    arch=$(dpkg --print-architecture)
+    [ "$deb" = "build/bin2ram_${version}_$arch.deb" ] || fail "make deb says it wrote '$deb'"
+    [ -f "$deb" ] || fail "make deb says it wrote $deb, which is not there"
+    [ "$(dpkg-deb -f "$deb" Package)" = bin2ram ] || fail "$deb is not the bin2ram package"
+    # README.md shows the amd64 name; on another machine only the
+    # architecture differs.
+    readme_deb=$(sed -n "s|^sudo apt install \./\(build/bin2ram_${version}_\)amd64\.deb\$|\1$arch.deb|p" "$src/README.md")
+    [ "$readme_deb" = "$deb" ] || fail "README.md's apt line does not name $deb"
+
+    run make clean || fail "make clean failed"
+    [ ! -e build ] || fail "make clean left build/"
+    echo "ok: make demo, make install and make deb write the paths they print and README.md names"
+    ;;
+root)
+    if [ "$(id -u)" != 0 ]; then
+        echo "SKIP: not run as root: root's make install is not tried"
+        exit 77
+    fi
+    owner=nobody
+    uid=$(id -u $owner) gid=$(id -g $owner)
+    chown -R "$uid:$gid" "$tree"
+    # The owner must reach the copy; the folders above it are the build's.
+    as_owner() { setpriv --reuid="$uid" --regid="$gid" --clear-groups "$@"; }
+    as_owner test -w "$tree" || fail "$owner cannot write $tree"
+    prefix=$work/prefix
+    run make install PREFIX="$prefix" || fail "root's make install before any build failed"
+    [ -x "$prefix/bin/bin2ram" ] || fail "root's make install did not install $prefix/bin/bin2ram"
+    others=$(find build ! -user "$uid")
+    [ -z "$others" ] || fail "root's make install left files in build/ that $owner does not own: $others"
+    run as_owner make demo || fail "$owner's make demo after root's make install failed"
+    as_owner mkdir "$tree/prefix"
+    run as_owner make install PREFIX="$tree/prefix" || fail "$owner's make install after root's failed"
+    run as_owner make clean || fail "$owner's make clean after root's make install failed"
+    [ ! -e build ] || fail "$owner's make clean left build/"
+    echo "ok: root's make install built as $owner, the owner of the tree, who can rebuild and clean"
+    ;;
+*)
+    fail "unknown case $case"
+    ;;
+esac
