@@ -1,5 +1,9 @@
-// Token rules of the .bin word reader, over in-memory streams.
+// Token rules of the .bin word reader, over in-memory streams, streams that
+// end or fail where a test says, and a pseudo-terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -219,13 +223,10 @@ const std::string block_of_words = "lead" + std::string(read_block_size - 4 - 16
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderEnds,
     ::testing::Values(
-        // One Ctrl-D on a terminal, or a file that grows once it was read.
-        script_case{"end_then_more", {bytes_step("lead " + w1 + "\n"), eof_step(), bytes_step(w2 + "\n")},
-                    {"lead", w1}, false, 2},
-        script_case{"end_inside_a_word_then_more", {bytes_step("lead 0101"), eof_step(), bytes_step("0101 " + w2)},
-                    {"lead", "0101"}, false, 2},
-        script_case{"full_block_then_end_then_more", {bytes_step(block_of_words), eof_step(), bytes_step(" " + w2)},
-                    {"lead", w1}, false, 2},
+        // A full block is not the end: only a short read is.
+        script_case{"more_than_a_block_then_end_then_more",
+                    {bytes_step(block_of_words + "01 " + w2), eof_step(), bytes_step(" " + w1)},
+                    {"lead", w1 + "01", w2}, false, 2},
         script_case{"error_between_words", {bytes_step("lead " + w1 + "\n"), error_step(), bytes_step(w2)},
                     {"lead", w1}, true, 2},
         // The word in progress is written as far as it was read; the rest
@@ -236,6 +237,47 @@ INSTANTIATE_TEST_SUITE_P(
         script_case{"error_after_a_full_block", {bytes_step(block_of_words + "01"), error_step(), bytes_step(w2)},
                     {"lead", w1 + "01"}, true, 2}),
     [](const ::testing::TestParamInfo<script_case>& info) { return std::string(info.param.name); });
+
+// A terminal ends its input at a Ctrl-D, and can be typed at again after it;
+// so can a file that grows once it has been read to its end. fread reads
+// such a descriptor again after the end, so the reader must not ask it to.
+// Each case types its text at a pseudo-terminal in one go: a Ctrl-D ends the
+// input at the start of a line, and sends the line as it stands elsewhere.
+struct typed_case {
+    const char* name;
+    std::string typed;
+    std::vector<std::string> tokens;
+};
+
+void PrintTo(const typed_case& c, std::ostream* os) { *os << c.name; }
+
+class ReaderTerminal : public ::testing::TestWithParam<typed_case> {};
+
+TEST_P(ReaderTerminal, OneCtrlDEndsTheInput)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    // More Ctrl-Ds at the end, so that a reader that goes on still ends.
+    const std::string typed = GetParam().typed + "\x04\x04\x04";
+    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    std::FILE* in = fdopen(terminal, "r");
+    ASSERT_NE(in, nullptr);
+    const std::unique_ptr<bin_input> input = new_input(in);
+    EXPECT_EQ(read_words(*input).words, GetParam().tokens);
+    std::fclose(in);
+    close(master);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderTerminal,
+    ::testing::Values(typed_case{"end_then_more", "lead " + w1 + "\n\x04" + w2 + "\n", {"lead", w1}},
+                      typed_case{"end_inside_a_word_then_more", "lead 0101\x04\x04" "0101 " + w2 + "\n",
+                                 {"lead", "0101"}}),
+    [](const ::testing::TestParamInfo<typed_case>& info) { return std::string(info.param.name); });
 
 struct leading_case {
     const char* name;
