@@ -892,12 +892,23 @@ def hostile_cases() -> List[Case]:
     return cases
 
 
-def no_loop_device() -> Optional[str]:
-    if os.geteuid() != 0:
-        return "needs root, to attach a loop device"
-    if shutil.which("losetup") is None:
-        return "losetup not found; install the Debian package mount"
-    return None
+def needs_root_and(tool: str, package: str, why: str) -> Callable[[], Optional[str]]:
+    """A case's `unavailable` for a case that needs root, to `why`, and `tool`."""
+    def unavailable() -> Optional[str]:
+        if os.geteuid() != 0:
+            return "needs root, to " + why
+        if shutil.which(tool) is None:
+            return "%s not found; install the Debian package %s" % (tool, package)
+        return None
+    return unavailable
+
+
+def with_demo_bin(infile: str, args: List[str]) -> Callable[[str], List[str]]:
+    """A setup that saves the demo program as `infile` and returns `args`."""
+    def setup(d):
+        write(os.path.join(d, infile), DEMO_BIN)
+        return args
+    return setup
 
 
 def lost_data_cases() -> List[Case]:
@@ -943,14 +954,14 @@ def lost_data_cases() -> List[Case]:
     # One block device by one name and by two nodes: refused before it is
     # written, so the disk behind it keeps its bytes.
     image = DEMO_BIN + b"\n" * (8192 - len(DEMO_BIN))
-    attached: Dict[str, str] = {}
+    attached: Dict[str, str] = {}  # the loop device of the case that runs
 
     def same_block_device(second_node: bool):
         def setup(d):
             write(os.path.join(d, "disk.img"), image)
             dev = subprocess.run(["losetup", "--find", "--show", os.path.join(d, "disk.img")],
                                  stdout=subprocess.PIPE, check=True).stdout.decode().strip()
-            attached[d] = dev
+            attached["dev"] = dev
             if not second_node:
                 return [dev, dev]
             os.mknod(os.path.join(d, "disk.node"), 0o600 | stat.S_IFBLK, os.stat(dev).st_rdev)
@@ -958,14 +969,14 @@ def lost_data_cases() -> List[Case]:
         return setup
 
     def detach(d):
-        if d in attached:
-            subprocess.run(["losetup", "--detach", attached.pop(d)], check=False)
+        if "dev" in attached:
+            subprocess.run(["losetup", "--detach", attached.pop("dev")], check=False)
 
     for second_node, how in ((False, "by one name"), (True, "by two device nodes")):
         add(Case("same block device %s: refused, not overwritten" % how, same_block_device(second_node), -3,
-                 lambda c: progress(3, attached[next(iter(attached))]), lambda c: MSG_SAME,
-                 untouched=lambda d: {"disk.img": image}, only=linux, unavailable=no_loop_device,
-                 teardown=detach))
+                 lambda c: progress(3, attached["dev"]), lambda c: MSG_SAME,
+                 untouched=lambda d: {"disk.img": image}, only=linux,
+                 unavailable=needs_root_and("losetup", "mount", "attach a loop device"), teardown=detach))
 
     # Closed standard descriptors: INFILE and OUTFILE must not take them, or
     # the progress text lands in the module. Names of some 3000 bytes make
@@ -975,25 +986,19 @@ def lost_data_cases() -> List[Case]:
     deep_in, deep_out = os.path.join(deep, "in.bin"), os.path.join(deep, "out.vhd")
     for closed, which in (((0, 1), "standard input and output"), ((0, 1, 2), "all three standard descriptors")):
         add(Case("%s closed: the module holds no progress text" % which,
-                 lambda d: (write(os.path.join(d, deep_in), DEMO_BIN), [deep_in, deep_out])[1], 1,
+                 with_demo_bin(deep_in, [deep_in, deep_out]), 1,
                  NOTHING, NOTHING, outfile=deep_out, words=lambda d: DEMO_WORDS, closed_fds=closed,
                  untouched=lambda d: {deep_in: DEMO_BIN}, only=linux))
 
     # No /dev/null to fill a closed descriptor with (a private mount
     # namespace with an empty /dev): the run stops before it opens anything.
-    def no_dev_null() -> Optional[str]:
-        if os.geteuid() != 0:
-            return "needs root, to mount an empty /dev in a namespace of its own"
-        if shutil.which("unshare") is None:
-            return "unshare not found; install the Debian package util-linux"
-        return None
-
     add(Case("standard input closed and no /dev/null: nothing is opened",
-             lambda d: (write(os.path.join(d, "in.bin"), DEMO_BIN), ["in.bin", "out.vhd"])[1], -8, NOTHING,
+             with_demo_bin("in.bin", ["in.bin", "out.vhd"]), -8, NOTHING,
              lambda c: b"Error: Cannot open /dev/null\n", untouched=lambda d: {"in.bin": DEMO_BIN, "out.vhd": None},
              wrapper=("unshare", "--mount", "--propagation", "private", "sh", "-c",
                       'mount -t tmpfs none /dev && exec "$@" <&-', "sh"),
-             unavailable=no_dev_null, only=linux))
+             unavailable=needs_root_and("unshare", "util-linux", "mount an empty /dev in a namespace of its own"),
+             only=linux))
 
     # Line ends in OUTFILE's name: the header stays one comment line, the
     # words stay on their lines, and the messages show the name as typed.
