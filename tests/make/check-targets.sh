@@ -18,6 +18,16 @@ fail() { echo "FAIL: $*"; exit 1; }
 # sets the Makefile's variables.
 unset MAKEFLAGS MFLAGS MAKELEVEL BUILD WIN32_BUILD CMAKE JOBS CMAKE_ARGS PREFIX DESTDIR FUZZ_SECONDS
 tree=$work/bin2ram
+mkdir -p "$work"
+if [ "$case" = root ]; then
+    # The owner of the copy must reach it, and the build folder may lie below
+    # a private one (a clone in a folder of mktemp -d): the copy goes in a
+    # folder of its own that anyone may enter.
+    reach=$(mktemp -d)
+    trap 'rm -rf "$reach"' EXIT
+    chmod 755 "$reach"
+    tree=$reach/bin2ram
+fi
 sh "$(dirname "$0")/copy-tree.sh" "$src" "$tree"
 cd "$tree"
 
@@ -96,7 +106,6 @@ root)
     owner=nobody
     uid=$(id -u $owner) gid=$(id -g $owner)
     chown -R "$uid:$gid" "$tree"
-    # The owner must reach the copy; the folders above it are the build's.
     as_owner() { setpriv --reuid="$uid" --regid="$gid" --clear-groups "$@"; }
     as_owner test -w "$tree" || fail "$owner cannot write $tree"
     prefix=$work/prefix
