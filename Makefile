@@ -41,7 +41,7 @@ install:
 # The Debian package, from a dynamically linked build of its own. It and the
 # zip carry the time of the last commit (cmake/cpack_project.cmake).
 deb:
-	BIN2RAM_VARIANT_JOBS=$(JOBS) sh scripts/make-deb.sh $(CURDIR) $(BUILD)/variant-deb $(BUILD)
+	BIN2RAM_VARIANT_JOBS=$(JOBS) sh scripts/make-deb.sh $(CURDIR) $(BUILD)/deb $(BUILD)
 
 # The 32-bit Windows console program, cross built with MinGW, and its zip.
 win32:
@@ -55,7 +55,7 @@ bench: all
 lint: configure
 	sh scripts/lint.sh $(BUILD)
 
-FUZZ_BUILD = $(BUILD)/variant-fuzz
+FUZZ_BUILD = $(BUILD)/fuzz
 fuzz:
 	sh scripts/variant-build.sh $(CURDIR) $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ \
 	    -DBIN2RAM_FUZZ=ON -DBIN2RAM_WERROR=ON -DBUILD_TESTING=OFF

@@ -6,7 +6,8 @@
 #   bin2ram_variant(NAME <name> DIR <build dir> [TOOL <command>... PACKAGE <deb>...]
 #                   [ARGS <cmake arguments>...] [COMMAND <program> [args...]])
 #
-# adds the test <name>.build and the fixture <name>. With TOOL, the build is
+# adds the test <name>.build and the fixture <name>. The build folder is
+# build/<name>, as the tests of the variant are <name>.CHECK. With TOOL, the build is
 # skipped (or, under CI=true, fails) when one of those commands is missing;
 # PACKAGE names the Debian package of each. COMMAND replaces the plain
 # configure-and-build.
@@ -34,6 +35,9 @@ endfunction()
 
 function(bin2ram_variant)
   cmake_parse_arguments(V "" "NAME;DIR" "TOOL;PACKAGE;ARGS;COMMAND" ${ARGN})
+  if(NOT V_DIR STREQUAL "${CMAKE_BINARY_DIR}/${V_NAME}")
+    message(FATAL_ERROR "bin2ram: the variant ${V_NAME} is built in \${CMAKE_BINARY_DIR}/${V_NAME}, not ${V_DIR}")
+  endif()
   if(V_COMMAND)
     set(cmd ${V_COMMAND})
   else()

@@ -21,14 +21,16 @@
 #include <string_view>
 #include <vector>
 
+#include "layout.hpp"
 #include "ram_writer.hpp"
 
 namespace {
 
 constexpr std::string_view out_name = "fuzz.vhd";
-constexpr std::size_t head_lines = 3 + 20 + 256;  // header comment, module head, preset region
-constexpr std::size_t tail_lines = 1 + 17;        // closing word, module tail
-constexpr std::size_t load_words = 744;
+using layout::head_lines;  // header comment, module head, preset region
+using layout::load_words;
+using layout::tail_lines;  // closing word, module tail
+const std::string zero_line = layout::element(layout::zero_word);
 
 struct golden_text {
     std::string first_line;  // for OUTFILE fuzz.vhd
@@ -177,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t raw_s
         mismatch("word count", 0, std::to_string(words), std::to_string(n));
 
     const std::vector<std::string_view> lines = split_lines(text);
-    const std::size_t want_lines = head_lines + (n > load_words ? n : load_words) + tail_lines;
+    const std::size_t want_lines = layout::line_count(n);
     if (lines.size() != want_lines)
         mismatch("line count", lines.size(), std::to_string(lines.size()), std::to_string(want_lines));
 
@@ -185,9 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t raw_s
     for (std::size_t i = 1; i < head_lines; ++i)
         expect_line("preset region", lines, i, golden.head[i - 1]);
     for (std::size_t k = 0; k < n; ++k)
-        expect_element(lines, head_lines + k, tokens[k + 1]);
+        expect_element(lines, layout::load_line(k), tokens[k + 1]);
     for (std::size_t k = n; k < load_words; ++k)
-        expect_line("load region zero", lines, head_lines + k, "   \"0000000000000000\",");
+        expect_line("load region zero", lines, layout::load_line(k), zero_line);
     const std::size_t tail_at = lines.size() - tail_lines;
     for (std::size_t i = 0; i < tail_lines; ++i)
         expect_line("closing text", lines, tail_at + i, golden.tail[i]);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "conversion_run.hpp"
+#include "inputs.hpp"
+#include "layout.hpp"
 #include "scripted_stream.hpp"
 
 namespace {
@@ -102,13 +104,7 @@ struct judged_case {
 
 void PrintTo(const judged_case& c, std::ostream* os) { *os << c.name; }
 
-std::string words_text(int count)
-{
-    std::string text = "lead";
-    for (int i = 0; i < count; ++i)
-        text += i % 2 == 0 ? "\n0101010101010101" : "\n0011001100110011";
-    return text + "\n";
-}
+std::string words_text(std::size_t count) { return inputs::bin_of(count, true); }
 
 class ConversionJudged : public ::testing::TestWithParam<judged_case> {};
 
@@ -141,17 +137,17 @@ TEST_P(ConversionJudged, FirstOfWriteReadAndCountIsTold)
     for (std::string line; std::getline(file, line);)
         lines.push_back(line);
     std::filesystem::remove(out_name);
-    constexpr std::size_t first_word = 3 + 20 + 256;
-    ASSERT_GE(lines.size(), first_word + 745);
-    for (long long i = 0; i < c.words; ++i)
-        ASSERT_EQ(lines[first_word + i], i % 2 == 0 ? "   \"0101010101010101\"," : "   \"0011001100110011\",");
-    std::size_t zeros = first_word + c.words;
+    ASSERT_GE(lines.size(), layout::line_count(0));
+    const std::size_t words = static_cast<std::size_t>(c.words);
+    for (std::size_t i = 0; i < words; ++i)
+        ASSERT_EQ(lines[layout::load_line(i)], layout::element(inputs::word_at(i)));
+    std::size_t zeros = words;
     if (!c.cut.empty()) {
-        EXPECT_EQ(lines[zeros], "   \"" + c.cut + "\",");
+        EXPECT_EQ(lines[layout::load_line(zeros)], layout::element(c.cut));
         ++zeros;
     }
-    for (std::size_t i = zeros; i < first_word + 744; ++i)
-        ASSERT_EQ(lines[i], "   \"0000000000000000\",") << "line " << i + 1;
+    for (std::size_t i = zeros; i < layout::load_words; ++i)
+        ASSERT_EQ(lines[layout::load_line(i)], layout::element(layout::zero_word)) << "line " << layout::load_line(i) + 1;
 }
 
 const char* const read_failed = "Error: Cannot read inputfile\n";

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "inputs.hpp"
+#include "layout.hpp"
 #include "ram_writer.hpp"
 
 namespace {
@@ -42,63 +44,46 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
-std::string word_at(int index)
-{
-    std::string w(16, '0');
-    for (int bit = 0; bit < 16; ++bit)
-        w[15 - bit] = ((index * 40503 + 17) >> bit & 1) ? '1' : '0';
-    return w;
-}
+using inputs::bin_of;
+using inputs::word_at;
+using layout::element;
+using layout::load_line;
 
-std::string bin_of(int count)
-{
-    std::string bin = "header";
-    for (int i = 0; i < count; ++i)
-        bin += "\n" + word_at(i);
-    return bin;
-}
-
-std::string element(const std::string& word) { return "   \"" + word + "\","; }
-
-constexpr int first_load_line = 3 + 20 + 256;  // index of word 256
-constexpr int tail_lines = 18;                  // closing word and module tail
-
-class WriterCounts : public ::testing::TestWithParam<int> {};
+class WriterCounts : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(WriterCounts, LoadRegionHoldsWordsThenZerosUpToWord999)
 {
-    const int count = GetParam();
+    const std::size_t count = GetParam();
     const written w = convert(bin_of(count), "out.vhd");
-    EXPECT_EQ(w.words, count);
+    EXPECT_EQ(w.words, static_cast<long long>(count));
     const std::vector<std::string> lines = lines_of(w.text);
-    const int load = count > 744 ? count : 744;
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(first_load_line + load + tail_lines));
-    for (int i = 0; i < count; ++i)
-        ASSERT_EQ(lines[first_load_line + i], element(word_at(i))) << "word " << 256 + i;
-    for (int i = count; i < 744; ++i)
-        ASSERT_EQ(lines[first_load_line + i], element("0000000000000000")) << "word " << 256 + i;
-    const std::size_t closing = static_cast<std::size_t>(first_load_line + load);
-    EXPECT_EQ(lines[closing], "   \"0000000000000000\");");
+    ASSERT_EQ(lines.size(), layout::line_count(count));
+    for (std::size_t i = 0; i < count; ++i)
+        ASSERT_EQ(lines[load_line(i)], element(word_at(i))) << "word " << 256 + i;
+    for (std::size_t i = count; i < layout::load_words; ++i)
+        ASSERT_EQ(lines[load_line(i)], element(layout::zero_word)) << "word " << 256 + i;
+    const std::size_t closing = load_line(count > layout::load_words ? count : layout::load_words);
+    EXPECT_EQ(lines[closing], layout::closing_element());
     EXPECT_EQ(lines.back(), "end BHV;");
     EXPECT_NE(w.text.back(), '\n');
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, WriterCounts, ::testing::Values(0, 1, 743, 744, 745));
+INSTANTIATE_TEST_SUITE_P(Counts, WriterCounts, ::testing::Values<std::size_t>(0, 1, 743, 744, 745));
 
 TEST(WriterLayout, PresetRegionWords)
 {
     const std::vector<std::string> lines = lines_of(convert("", "x").text);
-    const int word0 = 3 + 20;
+    const std::size_t word0 = layout::first_word_line;
     EXPECT_EQ(lines[word0 - 1], "");
     EXPECT_EQ(lines[word0 - 2], "signal reg : memory := (");
-    EXPECT_EQ(lines[word0], element("0100000100000000"));
-    const char* block[] = {"0000010000000000", "0000010000110000", "0000010001010000",
-                           "0000010010100000", "0000010011100000", "1111110101110000"};
-    for (int addr = 1; addr < 256; ++addr) {
-        const bool in_block = addr >= 32 && addr <= 37;
-        EXPECT_EQ(lines[word0 + addr], element(in_block ? block[addr - 32] : "1111110100000000"))
-            << "word " << addr;
+    for (std::size_t addr = 0; addr < layout::preset_words; ++addr) {
+        std::string word(16, '0');
+        for (int bit = 0; bit < 16; ++bit)
+            word[15 - bit] = (layout::preset_word(addr) >> bit & 1) ? '1' : '0';
+        EXPECT_EQ(lines[word0 + addr], element(word)) << "word " << addr;
     }
+    EXPECT_EQ(lines[word0], element("0100000100000000"));
+    EXPECT_EQ(lines[word0 + 37], element("1111110101110000"));
 }
 
 TEST(WriterLayout, NamesAndWordsAreNeverFormats)
@@ -106,8 +91,8 @@ TEST(WriterLayout, NamesAndWordsAreNeverFormats)
     const written w = convert("lead %s%n%% %d", "dir/%s %n.vhd");
     const std::vector<std::string> lines = lines_of(w.text);
     EXPECT_EQ(lines[0], "-- dir/%s %n.vhd created by Bitloom beta:");
-    EXPECT_EQ(lines[first_load_line], element("%s%n%%"));
-    EXPECT_EQ(lines[first_load_line + 1], element("%d"));
+    EXPECT_EQ(lines[load_line(0)], element("%s%n%%"));
+    EXPECT_EQ(lines[load_line(1)], element("%d"));
 }
 
 // A line end of any kind in OUTFILE's name would end the header comment and
@@ -121,8 +106,8 @@ TEST(WriterLayout, LineEndsInTheNameKeepTheHeaderOneLine)
     const std::vector<std::string> plain = lines_of(convert("lead 0101010101010101 0000000011111111", "o").text);
     ASSERT_EQ(lines.size(), plain.size());
     EXPECT_EQ(lines[0], "-- dir?sub/a?b?c?d??.vhd\t%s created by Bitloom beta:");
-    EXPECT_EQ(lines[first_load_line], element("0101010101010101"));
-    EXPECT_EQ(lines[first_load_line + 1], element("0000000011111111"));
+    EXPECT_EQ(lines[load_line(0)], element("0101010101010101"));
+    EXPECT_EQ(lines[load_line(1)], element("0000000011111111"));
     for (std::size_t i = 1; i < lines.size(); ++i)
         ASSERT_EQ(lines[i], plain[i]) << "line " << i + 1;
 }
@@ -135,11 +120,11 @@ TEST(WriterLayout, LongTokensAreCopiedWhole)
     const std::string lead(300001, 'L');
     const std::vector<std::string> lines =
         lines_of(convert(lead + " " + huge + " 01\n" + huge + "0", "o").text);
-    EXPECT_EQ(lines.size(), static_cast<std::size_t>(first_load_line + 744 + tail_lines));
-    EXPECT_EQ(lines[first_load_line], element(huge));
-    EXPECT_EQ(lines[first_load_line + 1], element("01"));
-    EXPECT_EQ(lines[first_load_line + 2], element(huge + "0"));
-    EXPECT_EQ(lines[first_load_line + 3], element("0000000000000000"));
+    EXPECT_EQ(lines.size(), layout::line_count(3));
+    EXPECT_EQ(lines[load_line(0)], element(huge));
+    EXPECT_EQ(lines[load_line(1)], element("01"));
+    EXPECT_EQ(lines[load_line(2)], element(huge + "0"));
+    EXPECT_EQ(lines[load_line(3)], element(layout::zero_word));
 }
 
 // Once a write has failed the rest of the input is not read: a full disk

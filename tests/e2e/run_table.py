@@ -34,9 +34,9 @@ import time
 from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional
 
-HEAD_LINES = 3 + 20 + 256  # header comment, module head, preset region
-TAIL_LINES = 18  # closing word and module tail
-LOAD_WORDS = 744
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from inputs import bin_file, split_words, token_bytes, words16, write, write_blocks  # noqa: E402
+from layout import LOAD_WORDS, Model, check_golden, element, load_line, line_count  # noqa: E402
 
 
 @dataclass
@@ -53,6 +53,10 @@ class Platform:
     env: Dict[str, str] = field(default_factory=dict)
     # The names of a case's `only` that take this platform in (see the top).
     names: tuple = ()
+    # A report that the runner writes in the case's folder, and the runner's
+    # own status for errors that it found (valgrind's memcheck).
+    report: Optional[str] = None
+    report_status: Optional[int] = None
 
 
 @dataclass
@@ -121,30 +125,6 @@ class Ctx:
     sanitized: bool = False
 
 
-class Model:
-    """The RAM module file laid out from the golden file's fixed parts."""
-
-    def __init__(self, golden: bytes):
-        lines = golden.split(b"\n")
-        first = lines[0]
-        assert first.startswith(b"-- demo.vhd "), "golden file must be made for OUTFILE demo.vhd"
-        self.credit_rest = first[len(b"-- demo.vhd"):]
-        self.preset = b"\n".join(lines[1:HEAD_LINES]) + b"\n"
-        self.tail = b"\n".join(lines[-TAIL_LINES:])
-
-    def blocks(self, outfile: bytes, load_blocks, count: int):
-        """The file in blocks, LF line ends: `load_blocks` are the element
-        lines of the `count` words of the load region."""
-        yield b"-- " + outfile + self.credit_rest + b"\n" + self.preset
-        yield from load_blocks
-        yield b'   "0000000000000000",\n' * max(0, LOAD_WORDS - count)
-        yield self.tail
-
-    def file(self, outfile: bytes, words: List[bytes], eol: bytes) -> bytes:
-        text = b"".join(self.blocks(outfile, (b'   "' + w + b'",\n' for w in words), len(words)))
-        return text.replace(b"\n", eol) if eol != b"\n" else text
-
-
 def header_name(name: bytes) -> bytes:
     """OUTFILE as the header line shows it: a line end of any kind that VHDL
     knows would end the comment there, so each is shown as '?'."""
@@ -193,21 +173,6 @@ def progress(stage: int, infile: str = "", outfile: str = "") -> bytes:
         b"...Writting contents of " + enc(outfile) + b" complete\n",
     ]
     return b"".join(lines[:stage])
-
-
-def write(path: str, data: bytes) -> None:
-    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def words16(count: int, seed: int) -> List[bytes]:
-    rng = random.Random(seed)
-    return [format(rng.getrandbits(16), "016b").encode() for _ in range(count)]
-
-
-def bin_file(words: List[bytes], leading: bytes = b"0000000000000000", sep: bytes = b"\n") -> bytes:
-    return sep.join([leading] + words) + sep
 
 
 # --- the table -------------------------------------------------------------
@@ -604,13 +569,7 @@ def windows_same_file_cases() -> List[Case]:
 # Large inputs are written to disk a block at a time and their output files are
 # compared a block at a time, so the table itself stays small in memory.
 
-SEPARATORS = re.compile(rb"[ \t\n\v\f\r]+")
 MODEL: Optional[Model] = None  # set by main(); lays out the expected text of the large cases
-
-
-def split_words(data: bytes) -> List[bytes]:
-    """The words of a .bin file: split on exactly the six white-space bytes, the first token dropped."""
-    return [t for t in SEPARATORS.split(data) if t][1:]
 
 
 def counted(infile: str, outfile: str, words: List[bytes], data: bytes, name: str, **kw) -> Case:
@@ -624,12 +583,6 @@ def counted(infile: str, outfile: str, words: List[bytes], data: bytes, name: st
         return ok(infile, outfile, lambda d: words, lambda: data, name=name, **kw)
     return Case(name, setup, -5, lambda c: progress(5, infile, outfile), lambda c: too_many(infile, len(words)),
                 outfile=outfile, words=lambda d: words, **kw)
-
-
-def write_blocks(path: str, blocks) -> None:
-    with open(path, "wb") as f:
-        for block in blocks:
-            f.write(block)
 
 
 def compare_blocks(path: str, eol: bytes, blocks) -> Optional[str]:
@@ -762,7 +715,7 @@ def hostile_cases() -> List[Case]:
     # input is on disk, under an address-space limit of 64 MiB. The output is
     # read back through a FIFO too and compared as it arrives. The peak RSS
     # must stay within 512 KiB of the demo program's, measured the same way.
-    chunk = bytes(random.Random(300).choice(b"01") for _ in range(1 << 20))
+    chunk = token_bytes(1 << 20, 300)
     lead_chunks, word_chunks = 100, 200
     rss_slack_kib = 512
 
@@ -820,7 +773,7 @@ def hostile_cases() -> List[Case]:
     repeats = 1000
     many = 10000 * repeats
     word_block = b"\n".join(block_words) + b"\n"
-    line_block = b"".join(b'   "' + w + b'",\n' for w in block_words)
+    line_block = b"".join(element(w) + b"\n" for w in block_words)
     rss_slack_kib = 16 * 1024
 
     def ten_million(d):
@@ -852,8 +805,7 @@ def hostile_cases() -> List[Case]:
     # One token of 100 MB with no white space: handed on whole. The token
     # repeats a block of random token bytes whose length is prime, so no block
     # boundary of the reader or the writer lines up with it.
-    rng = random.Random(100)
-    piece = bytes(rng.choice(b"01!#$%&()*+-./:;<=>?@[]^_`{|}~abcXYZ\x00\x7f\x80\xc3\xa9\xff") for _ in range(65521))
+    piece = token_bytes(65521, 100, b"01!#$%&()*+-./:;<=>?@[]^_`{|}~abcXYZ\x00\x7f\x80\xc3\xa9\xff")
     pieces = 100 * 10 ** 6 // len(piece) + 1
 
     def long_token(d):
@@ -867,6 +819,17 @@ def hostile_cases() -> List[Case]:
     add(Case("a single 100 MB token with no white space is copied whole", long_token, 1,
              lambda c: progress(6, "long.bin", "out.vhd"), NOTHING, outfile="out.vhd",
              check_output=check_long_token, timeout=300))
+    # The same, small enough for a run under valgrind: 2 MiB of digits.
+    digits = token_bytes(2 << 20, 2)
+    add(ok("long.bin", "out.vhd", lambda d: [digits], lambda: b"lead\n" + digits + b"\n",
+           name="a 2 MiB token is one word"))
+
+    # The last word is exactly 16 bytes, with nothing after it, and ends the
+    # first read block: a look past the data is a look past the block.
+    last = b"0110011001100110"
+    block_end = b"lead" + b"\n" * ((1 << 16) - 4 - len(last)) + last
+    add(ok("end.bin", "out.vhd", lambda d: [last], lambda: block_end,
+           name="the last word ends the first read block, with no line end after it"))
 
     # Random bytes. Ctrl-Z is left out: it ends a text file on Windows and has
     # cases of its own above.
@@ -1103,7 +1066,12 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
             return b.replace(b"\n", eol) if eol != b"\n" else b
 
         if proc.returncode != case.status & 0xFF:
-            problems.append("exit status %d, expected %d" % (proc.returncode, case.status & 0xFF))
+            problems.append("exit status %d, expected %d%s" % (
+                proc.returncode, case.status & 0xFF,
+                ": the runner's status for the errors it found" if proc.returncode == ctx.platform.report_status
+                else ""))
+        if ctx.platform.report:
+            problems += runner_report(os.path.join(d, ctx.platform.report))
         for stream, got, want in (("stdout", stdout, text(case.stdout(ctx))),
                                   ("stderr", stderr, text(case.stderr(ctx)))):
             if got != want:
@@ -1146,9 +1114,42 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
             shutil.rmtree(d, ignore_errors=True)
 
 
+# valgrind's memcheck: no invalid reads or writes, no use of uninitialised
+# values, no memory definitely lost. Memory still reachable at exit is
+# allowed, because the program may leave its streams to the process end.
+# valgrind's own report goes to a file in the case's folder, so that standard
+# error stays the program's; its error status is 99, as 1 is the program's
+# success status.
+MEMCHECK_REPORT = "bin2ram-memcheck.log"
+MEMCHECK = ["--tool=memcheck", "--error-exitcode=99", "--leak-check=full", "--errors-for-leak-kinds=definite",
+            "--track-origins=yes", "--log-file=" + MEMCHECK_REPORT]
+
+
+def runner_report(path: str) -> List[str]:
+    """memcheck's verdict from its report: a problem with the report in full,
+    or nothing, after its summary lines are shown."""
+    try:
+        with open(path, "r", errors="replace") as f:
+            report = f.read()
+    except OSError as e:
+        return ["no memcheck report: %s" % e]
+    if "ERROR SUMMARY: 0 errors" not in report:
+        return ["memcheck's summary is not clean:\n" + report]
+    for line in report.splitlines():
+        if "ERROR SUMMARY" in line or "in use at exit" in line:
+            print("      " + line)
+    return []
+
+
 def platforms(name: str, runner: List[str]) -> Platform:
     if name == "linux":
         return Platform("linux", runner, b"\n", lambda exe: exe, names=("linux", "linux-native"))
+    if name == "linux-memcheck":
+        # The runner is valgrind, to which the memcheck options are added; the
+        # program runs on valgrind's own processor, so the cases that measure
+        # the process are left out.
+        return Platform("linux", (runner or ["valgrind"]) + MEMCHECK, b"\n", lambda exe: exe,
+                        names=("linux", "linux-memcheck"), report=MEMCHECK_REPORT, report_status=99)
     if name == "linux-qemu":
         # qemu-user hands the program the name it was given as its argument 0.
         return Platform("linux", runner, b"\n", lambda exe: exe, names=("linux", "linux-qemu"))
@@ -1175,20 +1176,33 @@ def ansi_code_page(platform: Platform) -> str:
     return found.group(1).decode() if found else "unknown"
 
 
+def case_id(name: str) -> str:
+    """The case's name as CTest and --case know it: lower-case letters and
+    digits, each run of anything else one dash."""
+    return re.sub(r"[^a-z0-9]+", "-", name.lower()).strip("-")
+
+
 def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--exe", required=True, help="the bin2ram program to run")
-    ap.add_argument("--platform", default="linux", choices=["linux", "linux-qemu", "win32"])
+    ap.add_argument("--exe", help="the bin2ram program to run")
+    ap.add_argument("--platform", default="linux", choices=["linux", "linux-qemu", "linux-memcheck", "win32"])
     ap.add_argument("--runner", default="", help="command that starts the program, e.g. wine or qemu-s390x")
     ap.add_argument("--launcher", help="win32: raw_cmdline.exe, for the cases with a raw command line")
     ap.add_argument("--golden", required=True)
     ap.add_argument("--demo", required=True)
+    ap.add_argument("--case", action="append", default=[], metavar="ID",
+                    help="run the case of this id (see --list); may be given more than once")
     ap.add_argument("--only", action="append", default=[], help="run the cases whose name holds this text")
     ap.add_argument("--keep", action="store_true", help="keep each case's folder")
-    ap.add_argument("--list", action="store_true")
+    ap.add_argument("--list", action="store_true", help="list the ids of the cases that run on this platform")
     ap.add_argument("--sanitized", action="store_true",
                     help="the program is a sanitized build: no address-space limit, no memory figures")
+    ap.add_argument("--platform-check", choices=["first", "only", "none"], default="first",
+                    help="check what the program's runs see (win32: the ANSI code page) before the cases,"
+                         " instead of them, or not at all (CTest checks once, in a test of its own)")
     opts = ap.parse_args()
+    if not opts.list and opts.platform_check != "only" and not opts.exe:
+        ap.error("--exe is needed to run the cases")
 
     global DEMO_BIN, DEMO_WORDS
     with open(opts.demo, "rb") as f:
@@ -1197,7 +1211,12 @@ def main() -> int:
     with open(opts.golden, "rb") as f:
         golden = f.read()
     model = Model(golden)
-    # Anchor: the model reproduces the golden file byte for byte.
+    # Anchor: the golden file is laid out as tests/lib/layout.py says, and the
+    # model reproduces it byte for byte.
+    why = check_golden(golden)
+    if why:
+        print(why)
+        return 1
     if model.file(b"demo.vhd", DEMO_WORDS, b"\n") != golden:
         print("golden file and model disagree")
         return 1
@@ -1207,24 +1226,46 @@ def main() -> int:
     platform = platforms(opts.platform, opts.runner.split())
     global SHOWN
     SHOWN = platform.shown
-    if platform.name == "win32" and not opts.list:
+    cases = table()
+    ids = [case_id(case.name) for case in cases]
+    twice = sorted({i for i in ids if ids.count(i) > 1})
+    if twice:
+        print("cases whose names give the same id: " + ", ".join(twice))
+        return 1
+    unknown = sorted(set(opts.case) - set(ids))
+    if unknown:
+        print("no case has the id " + ", ".join(unknown))
+        return 2
+
+    def for_platform(case: Case) -> bool:
+        return bool(set(platform.names) & set(case.only)) and not (case.raw and not opts.launcher)
+
+    if opts.list:
+        for case, cid in zip(cases, ids):
+            if for_platform(case):
+                print(cid)
+        return 0
+    if platform.name == "win32" and opts.platform_check != "none":
         code_page = ansi_code_page(platform)
         if code_page != ANSI_CODE_PAGE:
             print("FAIL: the program runs in ANSI code page %s; the names of this table are shown as in %s"
                   % (code_page, ANSI_CODE_PAGE))
             return 1
         print("ANSI code page", code_page)
+    if opts.platform_check == "only":
+        return 0
     ctx = Ctx(platform, os.path.abspath(opts.exe), sanitized=opts.sanitized,
               launcher=opts.launcher and os.path.abspath(opts.launcher))
     passed = failed = skipped = 0
-    for case in table():
+    for case, cid in zip(cases, ids):
+        if opts.case and cid not in opts.case:
+            continue
         if opts.only and not any(s in case.name for s in opts.only):
             continue
-        if opts.list:
-            print(case.name)
-            continue
-        if not set(platform.names) & set(case.only) or (case.raw and not ctx.launcher):
+        if not for_platform(case):
             skipped += 1
+            if opts.case:
+                print("SKIP: %s: not a case for this platform" % cid)
             continue
         why_not = case.unavailable()
         if why_not:
@@ -1246,7 +1287,10 @@ def main() -> int:
             passed += 1
             print("ok  ", case.name)
     print("%d passed, %d failed, %d skipped" % (passed, failed, skipped))
-    return 1 if failed else 0
+    if failed:
+        return 1
+    # Only skips: CTest counts the run as skipped (SKIP_RETURN_CODE).
+    return 77 if skipped and not passed else 0
 
 
 if __name__ == "__main__":

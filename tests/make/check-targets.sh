@@ -59,7 +59,7 @@ tools)
         if PATH=$bin run make deb; then fail "make deb without $tool passed"; fi
         line="make deb: $tool not found; install the Debian package $package"
         grep -qxF "$line" "$log" || fail "make deb without $tool does not say: $line"
-        [ ! -e build/variant-deb ] || fail "make deb without $tool built something first"
+        [ ! -e build/deb ] || fail "make deb without $tool built something first"
     done
     echo "ok: make deb names the missing command and its package, and builds nothing"
     ;;

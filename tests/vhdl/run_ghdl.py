@@ -15,33 +15,30 @@ a VHDL comment, with VHDL text after them, and the module must still pass.
 
 import argparse
 import os
-import random
 import shutil
 import subprocess
 import sys
 
-FLAGS = ["-fsynopsys", "-fexplicit"]
-TB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ram_tb.vhd")
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "lib"))
+import inputs  # noqa: E402
+import layout  # noqa: E402
 
-# Words 0 to 255 of every image, by value.
-PRESET = [0x4100] + [0xFD00] * 31 + [0x0400, 0x0430, 0x0450, 0x04A0, 0x04E0, 0xFD70] + [0xFD00] * 218
-assert len(PRESET) == 256
+FLAGS = ["-fsynopsys", "-fexplicit"]
+TB = os.path.join(HERE, "ram_tb.vhd")
 
 
 def expected_image(bin_bytes):
     """The 1001 words of the image, as 16-digit texts."""
-    words = bin_bytes.split()[1:]  # the six white-space bytes separate tokens
-    assert len(words) <= 744, "only a file of at most 744 words has an image"
-    image = [format(v, "016b") for v in PRESET]
-    image += [w.decode("ascii") for w in words]
-    image += ["0" * 16] * (1001 - len(image))
-    return image
+    return [w.decode("ascii") for w in layout.image(inputs.split_words(bin_bytes))]
 
 
 def bin_file(count, seed):
-    rng = random.Random(seed)
-    lines = [format(rng.getrandbits(16), "016b") for _ in range(count + 1)]
-    return "\n".join(lines).encode() + b"\n" if count >= 0 else b""
+    """A .bin file of `count` random words after a random leading token; -1: an empty file."""
+    if count < 0:
+        return b""
+    words = inputs.words16(count + 1, seed)
+    return inputs.bin_file(words[1:], leading=words[0])
 
 
 def ghdl(work, *args):
@@ -101,11 +98,11 @@ def main():
         bad = 256 + opts.words // 2
         with open(os.path.join(work, "ram.vhd"), "rb") as f:
             lines = f.read().split(b"\n")
-        row = 3 + 20 + bad  # header comment and module head come first
-        old = b'   "' + image[bad].encode() + b'",'
+        row = layout.word_line(bad)
+        old = layout.element(image[bad].encode())
         assert lines[row] == old, "word %d is not on line %d" % (bad, row + 1)
         flipped = image[bad][:15] + ("1" if image[bad][15] == "0" else "0")
-        lines[row] = b'   "' + flipped.encode() + b'",'
+        lines[row] = layout.element(flipped.encode())
         with open(os.path.join(work, "ram.vhd"), "wb") as f:
             f.write(b"\n".join(lines))
 

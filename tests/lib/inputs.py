@@ -1,0 +1,47 @@
+"""The test inputs: words, .bin files and long tokens, made the same way for
+every Python test. Each maker takes a seed, so a case's input is the same on
+every run."""
+
+import os
+import random
+import re
+from typing import Iterable, List
+
+LEADING = b"0000000000000000"
+SEPARATORS = re.compile(rb"[ \t\n\v\f\r]+")
+
+
+def words16(count: int, seed: int) -> List[bytes]:
+    """`count` random 16-digit words."""
+    rng = random.Random(seed)
+    return [format(rng.getrandbits(16), "016b").encode() for _ in range(count)]
+
+
+def bin_file(words: List[bytes], leading: bytes = LEADING, sep: bytes = b"\n") -> bytes:
+    """A .bin file: the leading token, then the words, each followed by `sep`."""
+    return sep.join([leading] + list(words)) + sep
+
+
+def token_bytes(size: int, seed: int, alphabet: bytes = b"01") -> bytes:
+    """`size` random bytes drawn from `alphabet` (no white space unless it holds some)."""
+    table = bytes(alphabet[i % len(alphabet)] for i in range(256))
+    return random.Random(seed).randbytes(size).translate(table)
+
+
+def split_words(data: bytes) -> List[bytes]:
+    """The words of a .bin file: split on exactly the six white-space bytes, the first token dropped."""
+    return [t for t in SEPARATORS.split(data) if t][1:]
+
+
+def write(path: str, data: bytes) -> None:
+    """Writes `data` as the file `path`, making its folder first."""
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def write_blocks(path: str, blocks: Iterable[bytes]) -> None:
+    """Writes a large file a block at a time."""
+    with open(path, "wb") as f:
+        for block in blocks:
+            f.write(block)
