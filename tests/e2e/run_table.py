@@ -36,7 +36,7 @@ from typing import Callable, Dict, List, Optional
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 from inputs import bin_file, split_words, token_bytes, words16, write, write_blocks  # noqa: E402
-from layout import LOAD_WORDS, Model, check_golden, element, load_line, line_count  # noqa: E402
+from layout import LOAD_WORDS, Model, check_golden, element  # noqa: E402
 
 
 @dataclass
