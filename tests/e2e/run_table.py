@@ -13,6 +13,13 @@ no meaning on a platform says so in `only`. There "linux" takes in the Linux
 programs both on this machine's own processor and under qemu-user (the 64-bit
 ARM and big-endian builds); "linux-native" is the first alone, for the few
 cases that measure the process itself, which under qemu-user is the emulator.
+"linux-memcheck" runs the Linux program under valgrind's memcheck, whose
+errors fail the case.
+
+Each case has an id, its name in lower case with each run of other
+characters one dash: `--list` gives the ids of the cases for a platform,
+`--case ID` runs one. CTest registers each case as a test of its own on
+every leg (tests/e2e/cases.cmake).
 """
 
 import argparse

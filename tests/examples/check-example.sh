@@ -53,7 +53,7 @@ fi
 
 bad=$work/too-long
 copy "$bad"
-python3 -c 'import sys; sys.stdout.write("0000000000000000\n" * 746)' >"$bad/demo.bin"
+python3 "$src/tests/lib/inputs.py" bin 745 >"$bad/demo.bin"
 for run in first second; do
     if build "$bad"; then fail "the $run $kind build of 745 words passed"; fi
     [ ! -e "$(out "$bad")/ram.vhd" ] || fail "the $run failed $kind build left ram.vhd behind"

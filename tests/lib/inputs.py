@@ -5,6 +5,7 @@ every run."""
 import os
 import random
 import re
+import sys
 from typing import Iterable, List
 
 LEADING = b"0000000000000000"
@@ -45,3 +46,17 @@ def write_blocks(path: str, blocks: Iterable[bytes]) -> None:
     with open(path, "wb") as f:
         for block in blocks:
             f.write(block)
+
+
+def main(argv: List[str]) -> int:
+    """For the shell tests: `inputs.py bin COUNT [SEED]` writes a .bin file of
+    COUNT random words to standard output."""
+    if len(argv) not in (3, 4) or argv[1] != "bin" or not argv[2].isdigit():
+        sys.stderr.write("usage: inputs.py bin COUNT [SEED] >FILE\n")
+        return 2
+    sys.stdout.buffer.write(bin_file(words16(int(argv[2]), int(argv[3]) if len(argv) > 3 else 0)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -18,6 +18,10 @@ import subprocess
 import sys
 import zipfile
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "lib"))
+import inputs  # noqa: E402
+import layout  # noqa: E402
+
 
 def fail(text):
     sys.exit("FAIL: " + text)
@@ -37,9 +41,9 @@ def cmd(folder, line):
 def check_convert_bat(root, golden):
     # The module as bin2ram.exe writes it under the name ram.vhd: CR LF, and
     # the name in the header.
-    module = golden.replace(b"-- demo.vhd ", b"-- ram.vhd ", 1).replace(b"\n", b"\r\n")
     demo = (root / "examples" / "demo.bin").read_bytes()
-    (root / "long.bin").write_bytes(b"0000000000000000\n" * 746)
+    module = layout.Model(golden).file(b"ram.vhd", inputs.split_words(demo), b"\r\n")
+    (root / "long.bin").write_bytes(inputs.bin_file([inputs.LEADING] * 745))
     (root / "same.bin").write_bytes(demo)
     cases = [
         # name, INFILE, OUTFILE, stale OUTFILE before the run, status, bin2ram's status
