@@ -76,6 +76,9 @@ class Case:
     # case writes no RAM module file.
     outfile: Optional[str] = None
     words: Optional[Callable[[str], List[bytes]]] = None
+    # OUTFILE as typed, for the header line, when the module is read from
+    # another path (`outfile`), such as the file standard output went to.
+    shown_outfile: Optional[str] = None
     # Files whose bytes must be unchanged (path -> bytes) or that must not
     # exist (path -> None) once the run is over.
     untouched: Callable[[str], Dict[str, Optional[bytes]]] = lambda d: {}
@@ -1028,6 +1031,64 @@ def lost_data_cases() -> List[Case]:
     # A read error and a write error in one run: the write error is told.
     add(Case("read error into a full disk: the write error is told", lambda d: ["/proc/self/mem", "/dev/full"], -6,
              lambda c: progress(5, "/proc/self/mem", "/dev/full"), lambda c: MSG_WRITE, only=linux))
+
+    # A character device may be both names, and the run tells every line.
+    add(Case("/dev/null as INFILE and OUTFILE: converted", lambda d: ["/dev/null", "/dev/null"], 1,
+             lambda c: progress(6, "/dev/null", "/dev/null"), NOTHING, only=linux))
+
+    # A closed standard error is filled with the null device, which INFILE
+    # then reaches by its name: an empty program.
+    add(Case("/dev/stderr as INFILE with standard error closed: read as the null device",
+             lambda d: ["/dev/stderr", "out.vhd"], 1, lambda c: progress(6, "/dev/stderr", "out.vhd"), NOTHING,
+             outfile="out.vhd", words=lambda d: [], closed_fds=(2,), only=linux))
+
+    # Two fresh tmpfs give their first files the same inode number: one file
+    # is its device and its inode, not its inode alone. The wrapper copies
+    # the module out before the mounts go with the namespace, and fails
+    # unless the two inode numbers are indeed the same.
+    add(Case("same inode number on two devices: converted",
+             with_demo_bin("demo.bin", ["a/prog.bin", "b/out.vhd"]), 1, lambda c: progress(6, "a/prog.bin", "b/out.vhd"), NOTHING,
+             outfile="out.vhd", shown_outfile="b/out.vhd", words=lambda d: DEMO_WORDS,
+             wrapper=("unshare", "--mount", "--propagation", "private", "sh", "-c",
+                      'mkdir a b && mount -t tmpfs none a && mount -t tmpfs none b && cp demo.bin a/prog.bin'
+                      ' && "$@"; s=$?; cp b/out.vhd out.vhd'
+                      ' && [ "$(stat -c %i a/prog.bin)" = "$(stat -c %i b/out.vhd)" ] || s=99; exit $s', "sh"),
+             unavailable=needs_root_and("unshare", "util-linux", "mount two tmpfs in a namespace of its own"),
+             only=linux))
+    cases += standard_output_cases()
+    return cases
+
+
+def standard_output_cases() -> List[Case]:
+    """OUTFILE that is the program's own standard output, by any name, holds
+    the module and nothing else; a terminal, being a character device, still
+    shows every line."""
+    cases: List[Case] = []
+    linux = ("linux",)
+    piped = '{ "$@"; echo $? > status; } | cat > ram.vhd; exit "$(cat status)"'
+    for outfile, redirect, how in (("/dev/stdout", 'exec "$@" > ram.vhd', "/dev/stdout > ram.vhd"),
+                                   ("/proc/self/fd/1", 'exec "$@" > ram.vhd', "/proc/self/fd/1 > ram.vhd"),
+                                   ("/dev/stdout", piped, "/dev/stdout | cat > ram.vhd"),
+                                   ("ram.vhd", 'exec "$@" > ram.vhd', "ram.vhd > ram.vhd"),
+                                   ("ram.vhd", 'exec "$@" >> ram.vhd', "ram.vhd >> ram.vhd")):
+        def setup(d, outfile=outfile):
+            write(os.path.join(d, "demo.bin"), DEMO_BIN)
+            write(os.path.join(d, "ram.vhd"), KEEP)
+            return ["demo.bin", outfile]
+
+        cases.append(Case("standard output as OUTFILE, %s: the module alone" % how, setup, 1, NOTHING, NOTHING,
+                          outfile="ram.vhd", shown_outfile=outfile, words=lambda d: DEMO_WORDS,
+                          wrapper=("sh", "-c", redirect, "sh"), only=linux))
+
+    def on_terminal(c: Ctx) -> bytes:
+        before, after = progress(5, "demo.bin", "/dev/stdout"), progress(6, "demo.bin", "/dev/stdout")
+        return before + MODEL.file(b"/dev/stdout", DEMO_WORDS, b"\n") + after[len(before):]
+
+    cases.append(Case("a terminal as standard output and OUTFILE: every progress line",
+                      with_demo_bin("demo.bin", ["demo.bin", "/dev/stdout"]), 1, on_terminal, NOTHING,
+                      wrapper=(sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                            "on_terminal.py")),
+                      only=linux, timeout=30))
     return cases
 
 
@@ -1120,7 +1181,7 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
             else:
                 with open(path, "rb") as f:
                     got = f.read()
-                want = model.file(header_name(enc(case.outfile)), case.words(d), eol)
+                want = model.file(header_name(enc(case.shown_outfile or case.outfile)), case.words(d), eol)
                 if got != want:
                     at = next((i for i in range(min(len(got), len(want))) if got[i] != want[i]),
                               min(len(got), len(want)))
