@@ -84,7 +84,10 @@ bool file_type_of(HANDLE file, DWORD& type)
 }
 
 // Files on disk only: a device (NUL, CON) may be both names, and Wine gives
-// NUL a file id.
+// NUL a file id. Every system answers GetFileInformationByHandle for a file
+// on disk; one that does not is a file that cannot be told (under Wine, a
+// handle inherited from a Unix descriptor). The 128-bit id is used where
+// the system and the file system give one.
 identity compare_files(HANDLE a, HANDLE b)
 {
     DWORD type_a = 0;
@@ -94,16 +97,16 @@ identity compare_files(HANDLE a, HANDLE b)
         return identity::unknown;
     if (type_a != FILE_TYPE_DISK || type_b != FILE_TYPE_DISK)
         return identity::distinct;
+    BY_HANDLE_FILE_INFORMATION info_a{};
+    BY_HANDLE_FILE_INFORMATION info_b{};
+    if (GetFileInformationByHandle(a, &info_a) == 0 || GetFileInformationByHandle(b, &info_b) == 0)
+        return identity::unknown;
     FILE_ID_INFO id_a{};
     FILE_ID_INFO id_b{};
     if (GetFileInformationByHandleEx(a, FileIdInfo, &id_a, sizeof id_a) != 0 &&
         GetFileInformationByHandleEx(b, FileIdInfo, &id_b, sizeof id_b) != 0 && has_file_id(id_a) &&
         has_file_id(id_b))
         return same_file_id(id_a, id_b) ? identity::same : identity::distinct;
-    BY_HANDLE_FILE_INFORMATION info_a{};
-    BY_HANDLE_FILE_INFORMATION info_b{};
-    if (GetFileInformationByHandle(a, &info_a) == 0 || GetFileInformationByHandle(b, &info_b) == 0)
-        return identity::unknown;
     return same_file_index(info_a, info_b) ? identity::same : identity::distinct;
 }
 
