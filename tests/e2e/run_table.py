@@ -369,7 +369,7 @@ def table() -> List[Case]:
     add(ok("z.bin", "out.vhd", lambda d: [b"1010101010101010"], lambda: ctrl_z,
            name="Ctrl-Z ends the file", only=("win32",)))
 
-    # Mended faults: read errors, too many words, write errors.
+    # Read errors, too many words, write errors: each its status and message.
     add(Case("read error on INFILE", lambda d: ["/proc/self/mem", "out.vhd"], -4,
              lambda c: progress(5, "/proc/self/mem", "out.vhd"), lambda c: MSG_READ,
              outfile="out.vhd", words=lambda d: [], only=("linux",)))
@@ -569,7 +569,7 @@ def drive_c_folder() -> str:
 def windows_same_file_cases() -> List[Case]:
     """One file by two drive letters, or by a \\\\?\\ name, where the drive
     number in the name says nothing: nothing may be truncated. A device is no
-    file on disk and may be both names, as it always could."""
+    file on disk and may be both names."""
     cases: List[Case] = []
     win = ("win32",)
 
@@ -597,7 +597,7 @@ def windows_same_file_cases() -> List[Case]:
     cases.append(same_file_case("same file by a relative name and a \\\\?\\Z: name",
                                 lambda d: "\\\\?\\" + dos_path(os.path.join(d, "prog.bin")), only=win))
 
-    cases.append(Case("NUL as INFILE and OUTFILE: converted, as always", lambda d: ["NUL", "NUL"], 1,
+    cases.append(Case("NUL as INFILE and OUTFILE: converted", lambda d: ["NUL", "NUL"], 1,
                       lambda c: progress(6, "NUL", "NUL"), NOTHING,
                       untouched=lambda d: {"NUL": None, "nul": None}, only=win))
     return cases
@@ -915,10 +915,11 @@ def with_demo_bin(infile: str, args: List[str]) -> Callable[[str], List[str]]:
 
 
 def lost_data_cases() -> List[Case]:
-    """Runs that once lost or corrupted the user's data, or waited for ever:
+    """Runs where the user's data is at stake, or a wait could last for ever:
     one file by two roads, closed standard descriptors, line ends in
-    OUTFILE's name, a small stack, the end of a terminal's input, and a read
-    error in the same run as a write error."""
+    OUTFILE's name, a small stack, the end of a terminal's input, a read
+    error in the same run as a write error, character devices and inode
+    numbers that are not one file, and standard output as OUTFILE."""
     cases: List[Case] = []
     add = cases.append
     linux = ("linux",)
