@@ -345,6 +345,17 @@ def table() -> List[Case]:
     add(ok("w743.bin", "out.vhd", lambda d: w743, lambda: bin_file(w743), name="743 words: one zero line"))
     mixed = words16(9, 9)
     add(ok("crlf.bin", "out.vhd", lambda d: mixed, lambda: bin_file(mixed, sep=b"\r\n"), name="CR LF line ends"))
+    # UTF-16 LE with CR LF, as Notepad saves "Unicode": the NUL byte between
+    # CR and LF is a token, so 400 words count as 802 (README.md, README.txt).
+    utf16 = b"\xff\xfe" + bin_file(words16(400, 16), sep=b"\r\n").decode("ascii").encode("utf-16-le")
+
+    def utf16_file(d):
+        write(os.path.join(d, "u16_400.bin"), utf16)
+        return ["u16_400.bin", "out.vhd"]
+
+    add(Case("UTF-16 LE with CR LF: 400 words count as 802", utf16_file, -5,
+             lambda c: progress(5, "u16_400.bin", "out.vhd"), lambda c: too_many("u16_400.bin", 802),
+             outfile="out.vhd", words=lambda d: split_words(utf16)))
     add(ok("row.bin", "out.vhd", lambda d: mixed,
            lambda: b"0000000000001001 " + b" \t".join(mixed[:5]) + b"\n\t" + b"\t\t".join(mixed[5:]),
            name="several words to a line, spaces and tabs"))
