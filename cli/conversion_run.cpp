@@ -5,30 +5,13 @@
 
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 
 #include "../image/ram_writer.hpp"
-#include "file_name.hpp"
+#include "file_system.hpp"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// Opening a folder for reading succeeds on POSIX and fails only at the first
-// read; treat it as the failed open it is on Windows.
-std::FILE* open_input(const fs::path& name)
-{
-    std::FILE* in = open_file(name, "r");
-    std::error_code ec;
-    if (in != nullptr && fs::is_directory(name, ec)) {
-        std::fclose(in);
-        return nullptr;
-    }
-    return in;
-}
 
 // Flushes and closes the output, reporting whether every byte reached it.
 bool close_output(std::FILE* out)
@@ -55,6 +38,46 @@ int too_many_words(const char* in_name, long long words)
     return status_too_many_words;
 }
 
+// The progress lines told before OUTFILE is open. While standard output may
+// turn out to be OUTFILE they are held back, so that no progress byte lands
+// in the module; they go out once OUTFILE is known to be another file, or
+// before the message of a failure.
+struct early_progress {
+    const char* in_name;
+    bool held;
+    int lines;  // how many of the three have been reached
+};
+
+void print_early_line(const early_progress& p, int line)
+{
+    if (line == 0)
+        std::fputs("Attempting to open .bin file...\n", stdout);
+    else if (line == 1)
+        std::printf("...%s sucessfully opened\n", p.in_name);
+    else
+        std::fputs("Creating output file...\n", stdout);
+}
+
+void reach(early_progress& p)
+{
+    if (!p.held)
+        print_early_line(p, p.lines);
+    ++p.lines;
+}
+
+void release(early_progress& p)
+{
+    for (int line = 0; p.held && line < p.lines; ++line)
+        print_early_line(p, line);
+    p.held = false;
+}
+
+int fail_after(early_progress& p, const char* message, int status)
+{
+    release(p);
+    return fail(message, status);
+}
+
 int convert(int argc, arg_char* argv[])
 {
     if (!fill_standard_descriptors())
@@ -70,26 +93,31 @@ int convert(int argc, arg_char* argv[])
     const char* out_name = out_text.c_str();
     // The file system is given these; messages and header show the names as typed.
     const file_paths paths = file_paths_of(argv);
+    early_progress progress{in_name, standard_output_may_be_a_file(), 0};
 
-    std::fputs("Attempting to open .bin file...\n", stdout);
+    reach(progress);
     std::FILE* in = open_input(paths.in);
     if (in == nullptr)
-        return fail("Error:Cannot open inputfile\n", status_no_input);
-    std::printf("...%s sucessfully opened\n", in_name);
+        return fail_after(progress, "Error:Cannot open inputfile\n", status_no_input);
+    reach(progress);
 
-    std::fputs("Creating output file...\n", stdout);
-    if (is_same_file(paths.in, paths.out))
-        return fail("Error: Outfile is the inputfile\n", status_no_output);
-    std::FILE* out = open_file(paths.out, "w");
-    if (out == nullptr)
-        return fail("Error: Outfile allocation failed\n", status_no_output);
+    reach(progress);
+    const output_file out = open_output(in, paths.out);
+    if (out.status == output_status::same_as_input)
+        return fail_after(progress, "Error: Outfile is the inputfile\n", status_no_output);
+    if (out.status != output_status::opened)
+        return fail_after(progress, "Error: Outfile allocation failed\n", status_no_output);
     // The writer gathers whole blocks of its own; a stream buffer would only
     // split each of them into two writes.
-    std::setvbuf(out, nullptr, _IONBF, 0);
-    std::printf("...%s sucessuflly created\n", out_name);
-    std::printf("Now writting contents of %s...\n", out_name);
-
-    return write_and_judge(out, out_name, in, in_name);
+    std::setvbuf(out.stream, nullptr, _IONBF, 0);
+    // Standard output as OUTFILE carries the module and nothing else.
+    const bool tell_progress = !out.is_standard_output;
+    if (tell_progress) {
+        release(progress);
+        std::printf("...%s sucessuflly created\n", out_name);
+        std::printf("Now writting contents of %s...\n", out_name);
+    }
+    return write_and_judge(out.stream, out_name, in, in_name, tell_progress);
 }
 
 }  // namespace
@@ -97,7 +125,7 @@ int convert(int argc, arg_char* argv[])
 // A failed write means OUTFILE is not the module at all; a failed read means
 // it is the module of less than INFILE; too many words means a module whole
 // but too big. That is the order in which they are told.
-int write_and_judge(std::FILE* out, const char* out_name, std::FILE* in, const char* in_name)
+int write_and_judge(std::FILE* out, const char* out_name, std::FILE* in, const char* in_name, bool tell_progress)
 {
     const long long words = write_ram_module(out, out_name, in);
 
@@ -107,7 +135,8 @@ int write_and_judge(std::FILE* out, const char* out_name, std::FILE* in, const c
         return fail("Error: Cannot read inputfile\n", status_read_failed);
     if (words > load_region_words)
         return too_many_words(in_name, words);
-    std::printf("...Writting contents of %s complete\n", out_name);
+    if (tell_progress)
+        std::printf("...Writting contents of %s complete\n", out_name);
     return status_written;
 }
 

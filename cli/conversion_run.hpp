@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "file_name.hpp"
+#include "file_system.hpp"
 
 // Exit statuses. Success is 1, as build scripts written for this tool expect.
 enum exit_status : int {
@@ -27,6 +27,9 @@ int run_conversion(int argc, arg_char* argv[]);
 // The rest of the run once both files are open: writes the RAM module file,
 // closes `out`, and returns the status, with its message if it is a failure.
 // Of a write error, a read error and too many words, only the first is told.
-int write_and_judge(std::FILE* out, const char* out_name, std::FILE* in, const char* in_name);
+// The completion line goes to standard output only with `tell_progress`:
+// not when standard output is OUTFILE itself.
+int write_and_judge(std::FILE* out, const char* out_name, std::FILE* in, const char* in_name,
+                    bool tell_progress = true);
 
 #endif

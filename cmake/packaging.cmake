@@ -1,9 +1,10 @@
 # What `cmake --install` lays out, for each of the three ways bin2ram reaches
 # its users:
-#   Windows       a zip (`make win32`): bin2ram.exe, README.txt (from
-#                 doc/README-windows.txt), LICENSE.txt, examples/demo.bin and
-#                 examples/convert.bat, the text files with CR LF line ends
-#                 so that Notepad and cmd read them.
+#   Windows       a zip (`make win32`), bin2ram-VERSION-win32.zip, whose
+#                 one folder bin2ram-VERSION-win32/ holds bin2ram.exe,
+#                 README.txt (from doc/README-windows.txt), LICENSE.txt,
+#                 examples/demo.bin and examples/convert.bat, the text files
+#                 with CR LF line ends so that Notepad and cmd read them.
 #   BIN2RAM_DEB   the Debian package (`make deb`): /usr/bin/bin2ram, the man
 #                 page and changelog compressed, the licence as Debian's
 #                 machine-readable copyright file.
@@ -23,7 +24,8 @@ set(CPACK_BIN2RAM_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake)
 
 if(WIN32)
-  # Source file, name in the zip; each with CR LF line ends.
+  # Source file, name in the zip; each with CR LF line ends, and @VERSION@
+  # in them the project's version.
   set(win32_text doc/README-windows.txt README.txt LICENSE LICENSE.txt examples/convert.bat examples/convert.bat)
   set(win32_outputs "")
   while(win32_text)
@@ -31,8 +33,10 @@ if(WIN32)
     set(out ${PROJECT_BINARY_DIR}/win32-text/${to})
     add_custom_command(OUTPUT ${out}
         COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${from} -DOUT=${out}
-                -P ${PROJECT_SOURCE_DIR}/cmake/win32_text.cmake
+                -DVERSION=${PROJECT_VERSION} -P ${PROJECT_SOURCE_DIR}/cmake/win32_text.cmake
+        # CMakeLists.txt for the version in project().
         DEPENDS ${PROJECT_SOURCE_DIR}/${from} ${PROJECT_SOURCE_DIR}/cmake/win32_text.cmake
+                ${PROJECT_SOURCE_DIR}/CMakeLists.txt
         COMMENT "${to} with CR LF line ends")
     list(APPEND win32_outputs ${out})
   endwhile()
@@ -43,8 +47,10 @@ if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/examples/demo.bin ${PROJECT_BINARY_DIR}/win32-text/examples/convert.bat
           DESTINATION examples)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME bin2ram-win32)
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  # Every entry under one folder of the zip's own name, so that an "extract
+  # here" does not scatter the files among the user's own.
+  set(CPACK_PACKAGE_FILE_NAME bin2ram-${PROJECT_VERSION}-win32)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
   include(CPack)
 elseif(BIN2RAM_DEB)
   find_program(BIN2RAM_GZIP gzip REQUIRED)

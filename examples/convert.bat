@@ -1,15 +1,34 @@
 @echo off
+setlocal DisableDelayedExpansion
 rem convert.bat INFILE OUTFILE
 rem Converts INFILE into OUTFILE with the bin2ram.exe of the folder above
 rem this one, as a build step should. bin2ram's success is status 1, which
-rem this turns into 0. On any other status it deletes OUTFILE, since bin2ram
-rem may have written part or all of it, says which status bin2ram gave, and
-rem ends with status 1. After -3 OUTFILE is left alone: bin2ram has not
-rem touched it, and it may be INFILE under the same name.
-setlocal
-"%~dp0..\bin2ram.exe" %1 %2
+rem this turns into 0. On any other status it says which status bin2ram
+rem gave and ends with status 1. It deletes OUTFILE only after -4, -5 or -6,
+rem the statuses after which bin2ram has written it, and only a file whose
+rem name holds no * or ?: never a folder, never a wildcard's matches. After
+rem any other status bin2ram has not touched OUTFILE.
+rem Delayed expansion is off, whatever the caller's, so that a ! in a name
+rem or in this file's folder stays a !. No block in parentheses holds a name:
+rem a ) in a folder such as "Program Files (x86)" would end the block.
+if exist "%~dp0..\bin2ram.exe" goto run
+>&2 echo convert.bat: bin2ram.exe is not in "%~dp0.."
+exit /b 1
+:run
+"%~dp0..\bin2ram.exe" "%~1" "%~2"
 set status=%ERRORLEVEL%
 if %status% EQU 1 exit /b 0
-if %status% NEQ -3 if not "%~2"=="" if exist "%~2" del /q "%~2"
 >&2 echo bin2ram exited with %status%
+if %status% NEQ -4 if %status% NEQ -5 if %status% NEQ -6 exit /b 1
+set "out=%~2"
+if not defined out exit /b 1
+if not "%out:?=%"=="%out%" exit /b 1
+rem The name split at each *: one piece, the whole name, if it holds none.
+for /f "delims=*" %%p in ("x%out%") do if not "%%p"=="x%out%" exit /b 1
+if not exist "%out%" exit /b 1
+rem "NAME\*" exists for a folder, empty or not.
+if exist "%out%\*" exit /b 1
+for %%f in ("%out%") do set "attributes=-%%~af"
+if "%attributes:~1,1%"=="d" exit /b 1
+del /q "%out%"
 exit /b 1

@@ -17,7 +17,7 @@ cases that measure the process itself, which under qemu-user is the emulator.
 errors fail the case.
 
 Each case has an id, its name in lower case with each run of other
-characters one dash: `--list` gives the ids of the cases for a platform,
+characters one dash (case_ids()): `--list` gives the ids of the cases for a platform,
 `--case ID` runs one. CTest registers each case as a test of its own on
 every leg (tests/e2e/cases.cmake).
 """
@@ -87,6 +87,9 @@ class Case:
     # case writes no RAM module file.
     outfile: Optional[str] = None
     words: Optional[Callable[[str], List[bytes]]] = None
+    # OUTFILE as typed, for the header line, when the module is read from
+    # another path (`outfile`), such as the file standard output went to.
+    shown_outfile: Optional[str] = None
     # Files whose bytes must be unchanged (path -> bytes) or that must not
     # exist (path -> None) once the run is over.
     untouched: Callable[[str], Dict[str, Optional[bytes]]] = lambda d: {}
@@ -314,6 +317,17 @@ def table() -> List[Case]:
     add(ok("w743.bin", "out.vhd", lambda d: w743, lambda: bin_file(w743), name="743 words: one zero line"))
     mixed = words16(9, 9)
     add(ok("crlf.bin", "out.vhd", lambda d: mixed, lambda: bin_file(mixed, sep=b"\r\n"), name="CR LF line ends"))
+    # UTF-16 LE with CR LF, as Notepad saves "Unicode": the NUL byte between
+    # CR and LF is a token, so 400 words count as 802 (README.md, README.txt).
+    utf16 = b"\xff\xfe" + bin_file(words16(400, 16), sep=b"\r\n").decode("ascii").encode("utf-16-le")
+
+    def utf16_file(d):
+        write(os.path.join(d, "u16_400.bin"), utf16)
+        return ["u16_400.bin", "out.vhd"]
+
+    add(Case("UTF-16 LE with CR LF: 400 words count as 802", utf16_file, -5,
+             lambda c: progress(5, "u16_400.bin", "out.vhd"), lambda c: too_many("u16_400.bin", 802),
+             outfile="out.vhd", words=lambda d: split_words(utf16)))
     add(ok("row.bin", "out.vhd", lambda d: mixed,
            lambda: b"0000000000001001 " + b" \t".join(mixed[:5]) + b"\n\t" + b"\t\t".join(mixed[5:]),
            name="several words to a line, spaces and tabs"))
@@ -338,7 +352,7 @@ def table() -> List[Case]:
     add(ok("z.bin", "out.vhd", lambda d: [b"1010101010101010"], lambda: ctrl_z,
            name="Ctrl-Z ends the file", only=("win32",)))
 
-    # Mended faults: read errors, too many words, write errors.
+    # Read errors, too many words, write errors: each its status and message.
     add(Case("read error on INFILE", lambda d: ["/proc/self/mem", "out.vhd"], -4,
              lambda c: progress(5, "/proc/self/mem", "out.vhd"), lambda c: MSG_READ,
              outfile="out.vhd", words=lambda d: [], only=("linux",)))
@@ -538,7 +552,7 @@ def drive_c_folder() -> str:
 def windows_same_file_cases() -> List[Case]:
     """One file by two drive letters, or by a \\\\?\\ name, where the drive
     number in the name says nothing: nothing may be truncated. A device is no
-    file on disk and may be both names, as it always could."""
+    file on disk and may be both names."""
     cases: List[Case] = []
     win = ("win32",)
 
@@ -566,7 +580,7 @@ def windows_same_file_cases() -> List[Case]:
     cases.append(same_file_case("same file by a relative name and a \\\\?\\Z: name",
                                 lambda d: "\\\\?\\" + dos_path(os.path.join(d, "prog.bin")), only=win))
 
-    cases.append(Case("NUL as INFILE and OUTFILE: converted, as always", lambda d: ["NUL", "NUL"], 1,
+    cases.append(Case("NUL as INFILE and OUTFILE: converted", lambda d: ["NUL", "NUL"], 1,
                       lambda c: progress(6, "NUL", "NUL"), NOTHING,
                       untouched=lambda d: {"NUL": None, "nul": None}, only=win))
     return cases
@@ -882,10 +896,11 @@ def with_demo_bin(infile: str, args: List[str]) -> Callable[[str], List[str]]:
 
 
 def lost_data_cases() -> List[Case]:
-    """Runs that once lost or corrupted the user's data, or waited for ever:
+    """Runs where the user's data is at stake, or a wait could last for ever:
     one file by two roads, closed standard descriptors, line ends in
-    OUTFILE's name, a small stack, the end of a terminal's input, and a read
-    error in the same run as a write error."""
+    OUTFILE's name, a small stack, the end of a terminal's input, a read
+    error in the same run as a write error, character devices and inode
+    numbers that are not one file, and standard output as OUTFILE."""
     cases: List[Case] = []
     add = cases.append
     linux = ("linux",)
@@ -998,6 +1013,64 @@ def lost_data_cases() -> List[Case]:
     # A read error and a write error in one run: the write error is told.
     add(Case("read error into a full disk: the write error is told", lambda d: ["/proc/self/mem", "/dev/full"], -6,
              lambda c: progress(5, "/proc/self/mem", "/dev/full"), lambda c: MSG_WRITE, only=linux))
+
+    # A character device may be both names, and the run tells every line.
+    add(Case("/dev/null as INFILE and OUTFILE: converted", lambda d: ["/dev/null", "/dev/null"], 1,
+             lambda c: progress(6, "/dev/null", "/dev/null"), NOTHING, only=linux))
+
+    # A closed standard error is filled with the null device, which INFILE
+    # then reaches by its name: an empty program.
+    add(Case("/dev/stderr as INFILE with standard error closed: read as the null device",
+             lambda d: ["/dev/stderr", "out.vhd"], 1, lambda c: progress(6, "/dev/stderr", "out.vhd"), NOTHING,
+             outfile="out.vhd", words=lambda d: [], closed_fds=(2,), only=linux))
+
+    # Two fresh tmpfs give their first files the same inode number: one file
+    # is its device and its inode, not its inode alone. The wrapper copies
+    # the module out before the mounts go with the namespace, and fails
+    # unless the two inode numbers are indeed the same.
+    add(Case("same inode number on two devices: converted",
+             with_demo_bin("demo.bin", ["a/prog.bin", "b/out.vhd"]), 1, lambda c: progress(6, "a/prog.bin", "b/out.vhd"), NOTHING,
+             outfile="out.vhd", shown_outfile="b/out.vhd", words=lambda d: DEMO_WORDS,
+             wrapper=("unshare", "--mount", "--propagation", "private", "sh", "-c",
+                      'mkdir a b && mount -t tmpfs none a && mount -t tmpfs none b && cp demo.bin a/prog.bin'
+                      ' && "$@"; s=$?; cp b/out.vhd out.vhd'
+                      ' && [ "$(stat -c %i a/prog.bin)" = "$(stat -c %i b/out.vhd)" ] || s=99; exit $s', "sh"),
+             unavailable=needs_root_and("unshare", "util-linux", "mount two tmpfs in a namespace of its own"),
+             only=linux))
+    cases += standard_output_cases()
+    return cases
+
+
+def standard_output_cases() -> List[Case]:
+    """OUTFILE that is the program's own standard output, by any name, holds
+    the module and nothing else; a terminal, being a character device, still
+    shows every line."""
+    cases: List[Case] = []
+    linux = ("linux",)
+    piped = '{ "$@"; echo $? > status; } | cat > ram.vhd; exit "$(cat status)"'
+    for outfile, redirect, how in (("/dev/stdout", 'exec "$@" > ram.vhd', "/dev/stdout > ram.vhd"),
+                                   ("/proc/self/fd/1", 'exec "$@" > ram.vhd', "/proc/self/fd/1 > ram.vhd"),
+                                   ("/dev/stdout", piped, "/dev/stdout | cat > ram.vhd"),
+                                   ("ram.vhd", 'exec "$@" > ram.vhd', "ram.vhd > ram.vhd"),
+                                   ("ram.vhd", 'exec "$@" >> ram.vhd', "ram.vhd >> ram.vhd")):
+        def setup(d, outfile=outfile):
+            write(os.path.join(d, "demo.bin"), DEMO_BIN)
+            write(os.path.join(d, "ram.vhd"), KEEP)
+            return ["demo.bin", outfile]
+
+        cases.append(Case("standard output as OUTFILE, %s: the module alone" % how, setup, 1, NOTHING, NOTHING,
+                          outfile="ram.vhd", shown_outfile=outfile, words=lambda d: DEMO_WORDS,
+                          wrapper=("sh", "-c", redirect, "sh"), only=linux))
+
+    def on_terminal(c: Ctx) -> bytes:
+        before, after = progress(5, "demo.bin", "/dev/stdout"), progress(6, "demo.bin", "/dev/stdout")
+        return before + MODEL.file(b"/dev/stdout", DEMO_WORDS, b"\n") + after[len(before):]
+
+    cases.append(Case("a terminal as standard output and OUTFILE: every progress line",
+                      with_demo_bin("demo.bin", ["demo.bin", "/dev/stdout"]), 1, on_terminal, NOTHING,
+                      wrapper=(sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                            "on_terminal.py")),
+                      only=linux, timeout=30))
     return cases
 
 
@@ -1095,7 +1168,7 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
             else:
                 with open(path, "rb") as f:
                     got = f.read()
-                want = model.file(header_name(enc(case.outfile)), case.words(d), eol)
+                want = model.file(header_name(enc(case.shown_outfile or case.outfile)), case.words(d), eol)
                 if got != want:
                     at = next((i for i in range(min(len(got), len(want))) if got[i] != want[i]),
                               min(len(got), len(want)))
@@ -1183,10 +1256,19 @@ def ansi_code_page(platform: Platform) -> str:
     return found.group(1).decode() if found else "unknown"
 
 
-def case_id(name: str) -> str:
-    """The case's name as CTest and --case know it: lower-case letters and
-    digits, each run of anything else one dash."""
-    return re.sub(r"[^a-z0-9]+", "-", name.lower()).strip("-")
+def case_ids(cases: List[Case]) -> List[str]:
+    """The cases' names as CTest and --case know them: lower-case letters and
+    digits, each run of anything else one dash; where that gives one id twice
+    (names that differ only in other characters), the later gets -2, -3..."""
+    ids: List[str] = []
+    for case in cases:
+        base = re.sub(r"[^a-z0-9]+", "-", case.name.lower()).strip("-")
+        cid, n = base, 1
+        while cid in ids:
+            n += 1
+            cid = "%s-%d" % (base, n)
+        ids.append(cid)
+    return ids
 
 
 def main() -> int:
@@ -1234,11 +1316,7 @@ def main() -> int:
     global SHOWN
     SHOWN = platform.shown
     cases = table()
-    ids = [case_id(case.name) for case in cases]
-    twice = sorted({i for i in ids if ids.count(i) > 1})
-    if twice:
-        print("cases whose names give the same id: " + ", ".join(twice))
-        return 1
+    ids = case_ids(cases)
     unknown = sorted(set(opts.case) - set(ids))
     if unknown:
         print("no case has the id " + ", ".join(unknown))

@@ -1,14 +1,23 @@
 #!/usr/bin/env python3
 """The zip as a Windows user unpacks it, under Wine's cmd.
 
-examples\\convert.bat INFILE OUTFILE exits 0 with the module written on
-success; on a failure it exits 1, says which status bin2ram gave, and leaves
-no OUTFILE (a stale one from an earlier run included), except that OUTFILE
-is left alone after -3, where it may be INFILE itself.
+It is unpacked as Explorer's Extract All does it, into a folder named after
+the zip in the Downloads folder of a user whose name holds a space, so that
+bin2ram.exe lies in %USERPROFILE%\\Downloads\\NAME\\NAME.
 
-README.txt's batch tests of the status, taken from its text, do what it
-says: the usual "if errorlevel 1" is true on success and false on failure,
-and the two forms it recommends are true on success only.
+examples\\convert.bat INFILE OUTFILE exits 0 with the module written on
+success. On a failure it exits 1 and says which status bin2ram gave; it
+deletes OUTFILE only after -4, -5 or -6, when bin2ram has written it, and
+only a file whose name holds no * or ?. So a misspelt INFILE with a folder,
+".", a wildcard or INFILE itself as OUTFILE leaves every file as it was,
+byte for byte. Names with & and a ! in its folder's path (under a caller's
+delayed expansion) work, and without bin2ram.exe beside it it says so and
+deletes nothing.
+
+README.txt's commands do what it says, as written: the cd line and the demo
+run, the PATH line for one window, the call of convert.bat, and its batch
+tests of the status (the usual "if errorlevel 1" is true on success and
+false on failure; the two forms it recommends are true on success only).
 """
 import argparse
 import pathlib
@@ -18,17 +27,13 @@ import subprocess
 import sys
 import zipfile
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "lib"))
-import inputs  # noqa: E402
-import layout  # noqa: E402
-
 
 def fail(text):
     sys.exit("FAIL: " + text)
 
 
 def windows_path(path):
-    return subprocess.run(["winepath", "-w", path], check=True, capture_output=True,
+    return subprocess.run(["winepath", "-w", str(path)], check=True, capture_output=True,
                           text=True).stdout.strip()
 
 
@@ -38,48 +43,218 @@ def cmd(folder, line):
                           capture_output=True, timeout=120)
 
 
-def check_convert_bat(root, golden):
-    # The module as bin2ram.exe writes it under the name ram.vhd: CR LF, and
-    # the name in the header.
+def batch(folder, lines):
+    """Runs LINES as a batch file of FOLDER, from FOLDER."""
+    script = folder / "session.bat"
+    script.write_bytes(("@echo off\r\n" + "\r\n".join(lines) + "\r\n").encode("latin-1"))
+    try:
+        return cmd(folder, "session.bat")
+    finally:
+        script.unlink(missing_ok=True)
+
+
+def tree(root):
+    """Every file under ROOT by its path, with its bytes."""
+    return {p.relative_to(root).as_posix(): p.read_bytes() for p in sorted(root.rglob("*")) if p.is_file()}
+
+
+def shown(run):
+    return run.stderr.decode("latin-1").strip().replace("\r\n", " / ")
+
+
+class Zip:
+    def __init__(self, path, golden):
+        self.path = path
+        self.folder = pathlib.Path(path).name.removesuffix(".zip")
+        self.golden = golden
+
+    def extract_all(self, downloads):
+        """Unpacked as Extract All does it; returns the folder of bin2ram.exe."""
+        zipfile.ZipFile(self.path).extractall(downloads / self.folder)
+        root = downloads / self.folder / self.folder
+        if not (root / "bin2ram.exe").is_file():
+            fail("Extract All of %s gives no %s" % (self.path, root / "bin2ram.exe"))
+        return root
+
+    def module(self, name):
+        """The module as bin2ram.exe writes it under NAME: CR LF, and the
+        name in the header."""
+        return self.golden.replace(b"-- demo.vhd ", b"-- %s " % name.encode("latin-1"), 1).replace(b"\n", b"\r\n")
+
+
+def check_convert_bat(z, root, project):
     demo = (root / "examples" / "demo.bin").read_bytes()
-    module = layout.Model(golden).file(b"ram.vhd", inputs.split_words(demo), b"\r\n")
-    (root / "long.bin").write_bytes(inputs.bin_file([inputs.LEADING] * 745))
+    long = b"0000000000000000\n" * 746
+    (root / "long.bin").write_bytes(long)
     (root / "same.bin").write_bytes(demo)
+    stale = b"from an earlier run\r\n"
     cases = [
-        # name, INFILE, OUTFILE, stale OUTFILE before the run, status, bin2ram's status
-        ("demo", r"examples\demo.bin", "ram.vhd", False, 0, None),
-        ("missing INFILE", "nothere.bin", "missing.vhd", True, 1, -2),
-        ("745 words", "long.bin", "long.vhd", False, 1, -5),
-        ("OUTFILE is INFILE", "same.bin", "same.bin", False, 1, -3),
+        # name, command, OUTFILE (None: INFILE, same.bin), status, bin2ram's
+        # status, OUTFILE afterwards: the demo's "module", "gone", "untouched"
+        # (a stale one from an earlier run, or INFILE), or "written" by bin2ram
+        ("demo", r"examples\convert.bat examples\demo.bin ram.vhd", "ram.vhd", 0, None, "module"),
+        ("missing INFILE", r"examples\convert.bat nothere.bin missing.vhd", "missing.vhd", 1, -2, "untouched"),
+        ("745 words", r"examples\convert.bat long.bin long.vhd", "long.vhd", 1, -5, "gone"),
+        ("read error", r"examples\convert.bat Z:\proc\self\mem partial.vhd", "partial.vhd", 1, -4, "gone"),
+        ("OUTFILE is INFILE", r"examples\convert.bat same.bin same.bin", None, 1, -3, "untouched"),
+        # bin2ram writes a \\?\ name, but a name with a ? is never deleted.
+        ("745 words into a \\\\?\\ name", "examples\\convert.bat long.bin \"\\\\?\\%s\"" % windows_path(root / "q.vhd"),
+         "q.vhd", 1, -5, "written"),
+        ("names with &", r"examples\convert.bat R^&D.bin R^&D2.vhd", "R&D2.vhd", 0, None, "module"),
     ]
-    for name, infile, outfile, stale, want_status, bin2ram_status in cases:
-        out = root / outfile
-        if stale:
-            out.write_bytes(b"from an earlier run\r\n")
-        run = cmd(root, r"examples\convert.bat %s %s" % (infile, outfile))
-        stderr = run.stderr.decode("latin-1")
-        print("%s: status %d; %s" % (name, run.returncode, stderr.strip().replace("\r\n", " / ")))
+    (root / "R&D.bin").write_bytes(demo)
+    for name, line, outfile, want_status, bin2ram_status, after in cases:
+        out = root / (outfile or "same.bin")
+        if outfile:
+            out.write_bytes(stale)
+        before = out.read_bytes()
+        # From a batch file, which convert.bat replaces (no "call"), as if
+        # typed: a quoted name passes as it stands (Wine quotes cmd's own
+        # command line in its own way).
+        run = batch(root, [line])
+        print("%s: status %d; %s" % (name, run.returncode, shown(run)))
         if run.returncode != want_status:
             fail("convert.bat on %s exited with %d, expected %d" % (name, run.returncode, want_status))
-        if bin2ram_status is None:
-            if not out.exists() or out.read_bytes() != module:
-                fail("convert.bat on %s did not write the demo's module" % name)
-            continue
-        if ("bin2ram exited with %d\r\n" % bin2ram_status) not in stderr:
+        if bin2ram_status is not None and ("bin2ram exited with %d\r\n" % bin2ram_status).encode() not in run.stderr:
             fail("convert.bat on %s does not say that bin2ram exited with %d" % (name, bin2ram_status))
-        if outfile == infile:
-            if not out.exists() or out.read_bytes() != demo:
-                fail("convert.bat on %s did not leave INFILE as it was" % name)
-        elif out.exists():
-            fail("convert.bat on %s left %s behind" % (name, outfile))
+        now = out.read_bytes() if out.exists() else None
+        if after == "module" and now != z.module(outfile):
+            fail("convert.bat on %s did not write the demo's module" % name)
+        if after == "gone" and now is not None:
+            fail("convert.bat on %s left %s behind" % (name, out.name))
+        if after == "untouched" and now != before:
+            fail("convert.bat on %s did not leave %s as it was" % (name, out.name))
+        if after == "written" and (now is None or not now.startswith(b"-- ")):
+            fail("convert.bat on %s deleted %s, or bin2ram did not write it" % (name, out.name))
+    (root / "q.vhd").unlink(missing_ok=True)
+
+    # A misspelt INFILE (-2), or INFILE a folder, with OUTFILE a folder, the
+    # current folder, a wildcard or INFILE itself: every file stays.
+    (root / "mywork").mkdir()
+    (project / "src").mkdir()
+    for k in range(4):
+        (root / "mywork" / ("part%d.vhd" % k)).write_bytes(b"mine %d\r\n" % k)
+        (project / "src" / ("cpu%d.vhd" % k)).write_bytes(b"source %d\r\n" % k)
+    (project / "prog.bin").write_bytes(demo)
+    (project / "notes.txt").write_bytes(b"my notes\r\n")
+    (root / "keep1.vhd").write_bytes(b"keep me\r\n")
+    (root / "keep2.vhd").write_bytes(b"keep me too\r\n")
+    convert = windows_path(root / "examples" / "convert.bat")
+    deletions = [
+        ("misspelt INFILE, OUTFILE a folder", root, r"call examples\convert.bat progg.bin mywork"),
+        ("misspelt INFILE, OUTFILE .", project, 'call "%s" prog.bim .' % convert),
+        ("misspelt INFILE, OUTFILE *.vhd", root, r"call examples\convert.bat progg.bin *.vhd"),
+        ("INFILE and OUTFILE a folder", project, 'call "%s" src src' % convert),
+    ]
+    everything = root.parents[2]  # the user's folder
+    for name, folder, line in deletions:
+        before = tree(everything)
+        run = batch(folder, [line, "exit /b %ERRORLEVEL%"])
+        after = tree(everything)
+        print("%s: status %d; %s; %d files, all there: %s"
+              % (name, run.returncode, shown(run), len(before), after == before))
+        if run.returncode != 1 or b"bin2ram exited with -2\r\n" not in run.stderr:
+            fail("convert.bat on %s: status %d, %r" % (name, run.returncode, run.stderr))
+        lost = sorted(set(before) - set(after))
+        changed = sorted(p for p in before if p in after and after[p] != before[p])
+        if lost or changed or set(after) != set(before):
+            fail("convert.bat on %s: lost %s, changed %s, made %s"
+                 % (name, lost, changed, sorted(set(after) - set(before))))
+
+
+def check_awkward_places(z, work):
+    """A ! in the path of the folder, under a caller's delayed expansion, and
+    a folder without bin2ram.exe."""
+    root = z.extract_all(work / "bang!folder")
+    (root / "caller.bat").write_bytes(b"@echo off\r\nsetlocal EnableDelayedExpansion\r\n"
+                                      b"call examples\\convert.bat examples\\demo.bin ram.vhd\r\n"
+                                      b"exit /b !ERRORLEVEL!\r\n")
+    run = cmd(root, "caller.bat")
+    print("a ! in the folder's path, delayed expansion on: status %d; %s" % (run.returncode, shown(run)))
+    if run.returncode != 0 or (root / "ram.vhd").read_bytes() != z.module("ram.vhd"):
+        fail("convert.bat in a folder with a ! under delayed expansion: status %d, %r"
+             % (run.returncode, run.stderr))
+
+    (root / "bin2ram.exe").unlink()
+    (root / "old.vhd").write_bytes(b"from an earlier run\r\n")
+    before = tree(root)
+    run = cmd(root, r"examples\convert.bat examples\demo.bin old.vhd")
+    print("no bin2ram.exe: status %d; %s" % (run.returncode, shown(run)))
+    if run.returncode != 1 or b"bin2ram.exe is not in" not in run.stderr:
+        fail("convert.bat without bin2ram.exe: status %d, %r" % (run.returncode, run.stderr))
+    if tree(root) != before:
+        fail("convert.bat without bin2ram.exe changed the files of its folder")
+
+
+def readme_section(text, title):
+    section = re.search(r"\n%s\n(.*?)\n[A-Z\\ .]+\n" % re.escape(title), text, re.S)
+    if not section:
+        fail("README.txt has no section %s" % title)
+    return section.group(1)
+
+
+def readme_blocks(section):
+    """The indented blocks of a section, its commands: lists of lines."""
+    blocks = re.findall(r"(?:^    \S.*\n?)+", section, re.M)
+    return [[line[4:] for line in block.rstrip("\n").split("\n")] for block in blocks]
+
+
+def block_starting(blocks, pattern, what):
+    found = [b for b in blocks if re.match(pattern, b[0])]
+    if len(found) != 1:
+        fail("README.txt has %d blocks of %s, expected one" % (len(found), what))
+    return found[0]
+
+
+def check_readme_commands(z, profile, root, project):
+    text = (root / "README.txt").read_text("ascii").replace("\r\n", "\n")
+    home = ['set "USERPROFILE=%s"' % windows_path(profile), 'cd /d "%USERPROFILE%"']
+    blocks = readme_blocks(readme_section(text, "UNPACKING AND RUNNING"))
+    demo = block_starting(blocks, r"cd /d ", "cmd's cd line")
+    print("README.txt, from cmd:", " / ".join(demo))
+    (root / "ram.vhd").unlink(missing_ok=True)
+    run = batch(profile, home + demo)
+    lines = run.stdout.decode("latin-1").split("\r\n")
+    if lines[-2:] != ["1", ""] or (root / "ram.vhd").read_bytes() != z.module("ram.vhd"):
+        fail("README.txt's cd line and demo run do not convert the demo into the bin2ram folder: %r, %r"
+             % (run.stdout, run.stderr))
+    # PowerShell's lines go the same way (Wine has no PowerShell to run them).
+    shell = block_starting(blocks, r"cd \"\$env:", "PowerShell's cd line")
+    if shell[0] != demo[0].replace("cd /d ", "cd ").replace("%USERPROFILE%", "$env:USERPROFILE") \
+            or shell[1] != ".\\" + demo[1]:
+        fail("README.txt's PowerShell lines %s do not follow its cmd lines %s" % (shell, demo))
+
+    path = block_starting(blocks, r'set "PATH=', "the PATH line")
+    print("README.txt, PATH for one window:", " / ".join(path))
+    (project / "ram.vhd").unlink(missing_ok=True)
+    run = batch(profile, home + [demo[0]] + path
+                + ['cd /d "%s"' % windows_path(project), "bin2ram prog.bin ram.vhd", "echo %ERRORLEVEL%"])
+    lines = run.stdout.decode("latin-1").split("\r\n")
+    if lines[-2:] != ["1", ""] or (project / "ram.vhd").read_bytes() != z.module("ram.vhd"):
+        fail("after README.txt's PATH line bin2ram does not run from another folder: %r, %r"
+             % (run.stdout, run.stderr))
+
+    call = block_starting(readme_blocks(readme_section(text, "EXAMPLES\\CONVERT.BAT")), r"set \"B2R=",
+                          "the call of convert.bat")
+    print("README.txt, convert.bat from a batch file:", " / ".join(call))
+    tail = ["echo converted", "exit /b 0", ":failed", "echo failed", "exit /b 1"]
+    demo_bin = (root / "examples" / "demo.bin").read_bytes()
+    for program, says, status in [(demo_bin, b"converted", 0), (b"0000000000000000\n" * 746, b"failed", 1)]:
+        (project / "prog.bin").write_bytes(program)
+        (project / "ram.vhd").unlink(missing_ok=True)
+        run = batch(project, ['set "USERPROFILE=%s"' % windows_path(profile)] + call + tail)
+        written = (project / "ram.vhd").read_bytes() if (project / "ram.vhd").exists() else None
+        if run.returncode != status or not run.stdout.endswith(says + b"\r\n") \
+                or written != (z.module("ram.vhd") if status == 0 else None):
+            fail("README.txt's call of convert.bat: status %d, %r, %r" % (run.returncode, run.stdout, run.stderr))
+    (project / "prog.bin").write_bytes(demo_bin)
+    print("ok: README.txt's cd, PATH and convert.bat lines work as written")
 
 
 def check_readme_tests(root):
     text = (root / "README.txt").read_text("ascii").replace("\r\n", "\n")
-    section = re.search(r"\nTESTING FOR SUCCESS IN A BATCH FILE\n(.*?)\n[A-Z\\ .]+\n", text, re.S)
-    if not section:
-        fail("README.txt has no section TESTING FOR SUCCESS IN A BATCH FILE")
-    tests = re.findall(r"^    (if .* echo bin2ram (succeeded|failed))$", section.group(1), re.M)
+    section = readme_section(text, "TESTING FOR SUCCESS IN A BATCH FILE")
+    tests = re.findall(r"^    (if .* echo bin2ram (succeeded|failed))$", section, re.M)
     print("README.txt's batch tests:", "; ".join(line for line, _ in tests))
     if not any(says == "failed" for _, says in tests) or sum(says == "succeeded" for _, says in tests) < 2:
         fail("README.txt does not show the trap and the two forms that work")
@@ -101,12 +276,19 @@ def main():
     parser.add_argument("--golden", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-    root = pathlib.Path(args.work) / "bin2ram"
-    shutil.rmtree(args.work, ignore_errors=True)
-    zipfile.ZipFile(args.zip).extractall(root)
-    check_convert_bat(root, pathlib.Path(args.golden).read_bytes())
+    work = pathlib.Path(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    z = Zip(args.zip, pathlib.Path(args.golden).read_bytes())
+    profile = work / "Users" / "Jane Doe"
+    root = z.extract_all(profile / "Downloads")
+    project = profile / "Documents" / "cpu"
+    project.mkdir(parents=True)
+    (project / "prog.bin").write_bytes((root / "examples" / "demo.bin").read_bytes())
+    check_readme_commands(z, profile, root, project)
+    check_convert_bat(z, root, project)
+    check_awkward_places(z, work)
     check_readme_tests(root)
-    print("ok: examples\\convert.bat and README.txt's batch tests work under Wine's cmd")
+    print("ok: examples\\convert.bat and README.txt's commands work under Wine's cmd")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,171 @@
+// The file system on Windows: names are wide characters, shown in their ANSI
+// text, a file on disk is its volume and its id on that volume, and every
+// decision is made on open handles, never on a name looked up a second time,
+// so that a name changed meanwhile cannot turn it.
+#include "../file_system.hpp"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "file_identity.hpp"
+
+namespace fs = std::filesystem;
+
+bool has_file_id(const FILE_ID_INFO& id)
+{
+    static const FILE_ID_128 none{};
+    return std::memcmp(&id.FileId, &none, sizeof none) != 0;
+}
+
+bool same_file_id(const FILE_ID_INFO& a, const FILE_ID_INFO& b)
+{
+    return has_file_id(a) && a.VolumeSerialNumber == b.VolumeSerialNumber &&
+           std::memcmp(&a.FileId, &b.FileId, sizeof a.FileId) == 0;
+}
+
+bool same_file_index(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
+{
+    if (a.nFileIndexHigh == 0 && a.nFileIndexLow == 0)
+        return false;
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+file_paths file_paths_of(arg_char* argv[])
+{
+    return {argv[1], argv[2]};
+}
+
+// WideCharToMultiByte with no flags converts as Windows makes the ANSI
+// command line, best-fit letters included, so every name the code page holds
+// shows in the bytes the ANSI argv would give it.
+std::string shown_text(const wchar_t* argument)
+{
+    const int size = WideCharToMultiByte(CP_ACP, 0, argument, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (WideCharToMultiByte(CP_ACP, 0, argument, -1, text.data(), size, nullptr, nullptr) != size)
+        return {};
+    text.pop_back();  // the terminating NUL
+    return text;
+}
+
+// _wfopen refuses a folder itself.
+std::FILE* open_input(const fs::path& name)
+{
+    return _wfopen(name.c_str(), L"r");
+}
+
+namespace {
+
+enum class identity { distinct, same, unknown };
+
+HANDLE handle_of(std::FILE* stream)
+{
+    const int fd = _fileno(stream);
+    if (fd < 0)
+        return INVALID_HANDLE_VALUE;
+    const std::intptr_t handle = _get_osfhandle(fd);
+    return handle == -1 || handle == -2 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(handle);
+}
+
+// FILE_TYPE_UNKNOWN is also the answer for a failed query, told apart by the
+// last error.
+bool file_type_of(HANDLE file, DWORD& type)
+{
+    SetLastError(NO_ERROR);
+    type = GetFileType(file);
+    return type != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+}
+
+// Files on disk only: a device (NUL, CON) may be both names, and Wine gives
+// NUL a file id. Every system answers GetFileInformationByHandle for a file
+// on disk; one that does not is a file that cannot be told (under Wine, a
+// handle inherited from a Unix descriptor). The 128-bit id is used where
+// the system and the file system give one.
+identity compare_files(HANDLE a, HANDLE b)
+{
+    DWORD type_a = 0;
+    DWORD type_b = 0;
+    if (a == INVALID_HANDLE_VALUE || b == INVALID_HANDLE_VALUE || !file_type_of(a, type_a) ||
+        !file_type_of(b, type_b))
+        return identity::unknown;
+    if (type_a != FILE_TYPE_DISK || type_b != FILE_TYPE_DISK)
+        return identity::distinct;
+    BY_HANDLE_FILE_INFORMATION info_a{};
+    BY_HANDLE_FILE_INFORMATION info_b{};
+    if (GetFileInformationByHandle(a, &info_a) == 0 || GetFileInformationByHandle(b, &info_b) == 0)
+        return identity::unknown;
+    FILE_ID_INFO id_a{};
+    FILE_ID_INFO id_b{};
+    if (GetFileInformationByHandleEx(a, FileIdInfo, &id_a, sizeof id_a) != 0 &&
+        GetFileInformationByHandleEx(b, FileIdInfo, &id_b, sizeof id_b) != 0 && has_file_id(id_a) &&
+        has_file_id(id_b))
+        return same_file_id(id_a, id_b) ? identity::same : identity::distinct;
+    return same_file_index(info_a, info_b) ? identity::same : identity::distinct;
+}
+
+output_file refused(std::FILE* out, output_status status)
+{
+    std::fclose(out);
+    return {status, nullptr, false};
+}
+
+}  // namespace
+
+bool standard_output_may_be_a_file()
+{
+    const HANDLE standard_output = handle_of(stdout);
+    DWORD type = 0;
+    if (standard_output == INVALID_HANDLE_VALUE)
+        return false;  // no standard output: no progress reaches any file
+    return !file_type_of(standard_output, type) || type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+}
+
+output_file open_output(std::FILE* in, const fs::path& name)
+{
+    // The access and share modes of _wfopen's "w"; OPEN_ALWAYS rather than
+    // its CREATE_ALWAYS, which would destroy INFILE before it could be told
+    // apart from it.
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {output_status::cannot_open, nullptr, false};
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_WRONLY | _O_TEXT);
+    if (fd == -1) {
+        CloseHandle(file);
+        return {output_status::cannot_open, nullptr, false};
+    }
+    std::FILE* out = _fdopen(fd, "w");
+    if (out == nullptr) {
+        _close(fd);
+        return {output_status::cannot_open, nullptr, false};
+    }
+
+    const identity input = compare_files(handle_of(in), file);
+    if (input == identity::unknown)
+        return refused(out, output_status::cannot_open);
+    if (input == identity::same)
+        return refused(out, output_status::same_as_input);
+
+    // Standard output that cannot be told counts as OUTFILE: the cost is the
+    // progress text, not the module.
+    const HANDLE standard_output = handle_of(stdout);
+    const bool is_standard_output =
+        standard_output != INVALID_HANDLE_VALUE && compare_files(standard_output, file) != identity::distinct;
+
+    DWORD type = 0;
+    if (file_type_of(file, type) && type == FILE_TYPE_DISK && SetEndOfFile(file) == 0)
+        return refused(out, output_status::cannot_open);
+    return {output_status::opened, out, is_standard_output};
+}
+
+bool fill_standard_descriptors()
+{
+    return true;
+}
