@@ -26,7 +26,7 @@ bin2ram_variant(NAME fuzz DIR ${BIN2RAM_FUZZ_DIR} TOOL clang++
                         -DCMAKE_CXX_COMPILER=clang++ -DBIN2RAM_FUZZ=ON -DBIN2RAM_WERROR=ON -DBUILD_TESTING=OFF)
 bin2ram_tool_test(NAME fuzz.run TOOL clang++ FIXTURE fuzz
                   COMMAND ${BIN2RAM_NEED_CLANG_RT}
-                          sh -c "exec \"$0\" \"$1\" \"\${BIN2RAM_FUZZ_SECONDS:-60}\" \"$2\" \"$3\""
+                          sh -c "exec \"$0\" \"$1\" \"\${BIN2RAM_FUZZ_SECONDS:-60}\" \"$2\" \"$3\" fresh"
                           ${PROJECT_SOURCE_DIR}/fuzz/run-fuzz.sh ${BIN2RAM_FUZZ_DIR}/fuzz/bin2ram_fuzz
                           ${BIN2RAM_FUZZ_DIR}/fuzz-run ${PROJECT_SOURCE_DIR}/fuzz/corpus)
 bin2ram_tool_test(NAME fuzz.runtime-probe TOOL clang++

@@ -1,15 +1,20 @@
 #!/bin/sh
-# install-test-deps.sh [GROUP...]
-# Installs the Debian packages of tests/tools.txt's GROUPs (by default test
-# and lint: what `make test` and `make lint` drive beyond a C++17 compiler
-# and CMake). A package is installed only when it is not installed already,
+# install-test-deps.sh [GROUP|TOOL...]
+# Installs the Debian packages of tests/tools.txt's GROUPs and TOOLs (by
+# default the groups test and lint: what `make test` and `make lint` drive
+# beyond a C++17 compiler and CMake). A package is installed only when it is not installed already,
 # so a machine that has everything pays for one dpkg-query and nothing else.
 set -eu
 here=$(dirname "$0")
 [ $# -gt 0 ] || set -- test lint
 
-# shellcheck disable=SC2046 # one tool a line, no blanks in a name
-packages=$(sh "$here/tools.sh" packages $(sh "$here/tools.sh" group "$@"))
+tools=""
+for name in "$@"; do
+    group=$(sh "$here/tools.sh" group "$name")
+    tools="$tools ${group:-$name}"
+done
+# shellcheck disable=SC2086 # one tool a word
+packages=$(sh "$here/tools.sh" packages $tools)
 # The packages dpkg has installed, each by its name and by NAME:ARCH, as the
 # table may name one of another architecture (wine32:i386).
 have=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package} ${Package}:${Architecture}\n' 2>/dev/null |
