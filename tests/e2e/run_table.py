@@ -921,7 +921,7 @@ def loop_device(node: bool) -> Callable[[str], Optional[str]]:
                 with open(path, "rb") as f:
                     f.read(512)
         except OSError as e:
-            return "a block device node of its own: %s" % e
+            return "%s: %s" % (path, e.strerror)
         finally:
             subprocess.run(["losetup", "--detach", dev], check=False)
         return None
@@ -1002,7 +1002,8 @@ def lost_data_cases() -> List[Case]:
                  lambda c: progress(3, attached["dev"]), lambda c: MSG_SAME,
                  untouched=lambda d: {"disk.img": image}, only=linux,
                  unavailable=skip.all_of(skip.root("attach a loop device"), skip.tool("losetup"),
-                                         skip.tries("attach a loop device", loop_device(second_node))),
+                                         skip.tries("read a loop device through a node of its own" if second_node
+                                                   else "attach a loop device", loop_device(second_node))),
                  teardown=detach))
 
     # Closed standard descriptors: INFILE and OUTFILE must not take them, or
