@@ -29,11 +29,6 @@ if [ ! -x "$exe" ]; then
     echo "bench: $exe not found; build it first (make)" >&2
     exit 1
 fi
-case $exe in
-*[[:space:]\'\"]*)
-    echo "bench: $exe: the path goes into sh -c unquoted; use one without spaces or quotes" >&2
-    exit 1 ;;
-esac
 
 # The tools of tests/tools.txt's group bench, and Python: installed when one
 # is missing and we are root; otherwise it says what to install.
@@ -54,6 +49,10 @@ fi
 work=$(mktemp -d "$(dirname "$exe")/bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The timed commands name the program by a path of their own, as hyperfine
+# splits a command at blanks: a copy in the folder, the same bytes.
+cp "$exe" ./bin2ram
+prog=./bin2ram
 
 python3 "$here/make_inputs.py"
 
@@ -70,8 +69,8 @@ run() {
         exit 1
     fi
 }
-run 1 "$exe" typ.bin typ.vhd
-run 251 "$exe" big.bin big.vhd
+run 1 "$prog" typ.bin typ.vhd
+run 251 "$prog" big.bin big.vhd
 cp typ.vhd typ.expected
 cp big.vhd big.expected
 cat ./*.bin ./*.raw ./*.expected >/dev/null
@@ -99,14 +98,14 @@ round_robin() {
 
 echo "bench: timing $rounds rounds per job..." >&2
 round_robin typical 50 10 \
-    "sh -c 'exec $exe typ.bin typ.vhd'" \
+    "sh -c 'exec $prog typ.bin typ.vhd'" \
     "sh -c 'exec cat typ.expected > typ.cat'" \
     "sh -c :"
 round_robin large 3 1 \
-    "$exe big.bin big.vhd" \
+    "$prog big.bin big.vhd" \
     "cp big.expected big.cp"
 round_robin peer 25 5 \
-    "$exe typ.bin typ.vhd" \
+    "$prog typ.bin typ.vhd" \
     "srec_cat typ.raw -binary -o typ.srec.vhd -VHdl 2"
 
 # Peak RSS, in KB, of each size, runs alternating. The kernel keeps its RSS
@@ -119,8 +118,8 @@ cpu=$(taskset -pc $$ | sed 's/.*[-,: ]//')
 : >faults.typ
 : >faults.big
 for ((r = 0; r < 7; r++)); do
-    taskset -c "$cpu" /usr/bin/time -v -o rss.typ.$r "$exe" typ.bin typ.vhd >/dev/null 2>&1 || true
-    taskset -c "$cpu" /usr/bin/time -v -o rss.big.$r "$exe" big.bin big.vhd >/dev/null 2>&1 || true
+    taskset -c "$cpu" /usr/bin/time -v -o rss.typ.$r "$prog" typ.bin typ.vhd >/dev/null 2>&1 || true
+    taskset -c "$cpu" /usr/bin/time -v -o rss.big.$r "$prog" big.bin big.vhd >/dev/null 2>&1 || true
     for size in typ big; do
         sed -n 's/.*Maximum resident set size (kbytes): //p' rss.$size.$r >>rss.$size
         sed -n 's/.*Minor (reclaiming a frame) page faults: //p' rss.$size.$r >>faults.$size
@@ -132,7 +131,7 @@ done
 : >rss.tok
 for ((r = 0; r < 3; r++)); do
     { head -c 100000000 /dev/zero | tr '\0' 1; echo; head -c 200000000 /dev/zero | tr '\0' 0; echo; } |
-        taskset -c "$cpu" /usr/bin/time -v -o rss.tok.$r "$exe" /dev/stdin /dev/null >/dev/null 2>&1 || true
+        taskset -c "$cpu" /usr/bin/time -v -o rss.tok.$r "$prog" /dev/stdin /dev/null >/dev/null 2>&1 || true
     sed -n 's/.*Maximum resident set size (kbytes): //p' rss.tok.$r >>rss.tok
 done
 

@@ -17,8 +17,11 @@ chmod +x "$bare"
 package=libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev
 note="clang-rt not found; install the Debian package $package (scripts/install-test-deps.sh)"
 
-# compiler, CI, expected status, expected first line of the output
-while read -r cxx ci want line; do
+# compiler (clang++, or the bare one), CI, expected status, expected first
+# line of the output
+while read -r which ci want line; do
+    cxx=clang++
+    [ "$which" = bare ] && cxx=$bare
     status=0
     CI=$ci sh "$probe" "$cxx" -- echo "the test ran" >"$work/out" 2>&1 || status=$?
     # Indented, so that make test does not list this test's own skip line.
@@ -27,7 +30,7 @@ while read -r cxx ci want line; do
     [ "$(head -n 1 "$work/out")" = "$line" ] || fail "need-clang-rt.sh with $cxx, CI=$ci did not say: $line"
 done <<CASES
 clang++ false 0 the test ran
-$bare false 77 SKIP (a tool is missing): $note
-$bare true 1 FAIL (a tool is missing): $note
+bare false 77 SKIP (a tool is missing): $note
+bare true 1 FAIL (a tool is missing): $note
 CASES
 echo "ok: the fuzz tests run with clang's runtimes, and are skipped naming $package without them"
