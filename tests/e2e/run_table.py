@@ -1242,7 +1242,8 @@ def main() -> int:
         print("ANSI code page", code_page)
     ctx = Ctx(platform, os.path.abspath(opts.exe), sanitized=opts.sanitized,
               launcher=opts.launcher and os.path.abspath(opts.launcher))
-    passed = failed = skipped = 0
+    # A case of another platform is not a skip: nothing could make it run here.
+    passed = failed = skipped = elsewhere = 0
     for case in table():
         if opts.only and not any(s in case.name for s in opts.only):
             continue
@@ -1250,7 +1251,7 @@ def main() -> int:
             print(case.name)
             continue
         if not set(platform.names) & set(case.only) or (case.raw and not ctx.launcher):
-            skipped += 1
+            elsewhere += 1
             continue
         why_not = case.unavailable()
         if why_not:
@@ -1269,7 +1270,7 @@ def main() -> int:
         else:
             passed += 1
             print("ok  ", case.name)
-    print("%d passed, %d failed, %d skipped" % (passed, failed, skipped))
+    print("%d passed, %d failed, %d skipped; %d for other platforms" % (passed, failed, skipped, elsewhere))
     return 1 if failed else 0
 
 
