@@ -142,7 +142,8 @@ def all_of(*needs: Requirement) -> Requirement:
 
 
 def run_probe(cmd: List[str], cwd: str) -> Optional[str]:
-    """Runs `cmd`; None when it succeeds, or what it said when it failed."""
+    """Runs `cmd`; None when it succeeds, or, when it fails, the first line it
+    said (or its status, if it said nothing)."""
     try:
         proc = subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, timeout=60)
@@ -151,7 +152,7 @@ def run_probe(cmd: List[str], cwd: str) -> Optional[str]:
     if proc.returncode == 0:
         return None
     said = proc.stdout.decode(errors="replace").strip().splitlines()
-    return "%s exited %d%s" % (" ".join(cmd), proc.returncode, ": " + said[0] if said else "")
+    return said[0] if said else "%s exited %d" % (" ".join(cmd), proc.returncode)
 
 
 # --- command line ------------------------------------------------------------

@@ -912,7 +912,7 @@ def loop_device(node: bool) -> Callable[[str], Optional[str]]:
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         if found.returncode != 0:
             said = found.stderr.decode(errors="replace").strip().splitlines()
-            return "losetup --find --show exited %d%s" % (found.returncode, ": " + said[0] if said else "")
+            return said[0] if said else "losetup --find --show exited %d" % found.returncode
         dev = found.stdout.decode().strip()
         try:
             if node:
