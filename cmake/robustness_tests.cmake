@@ -20,16 +20,16 @@ set_tests_properties(sanitize.unit sanitize.e2e PROPERTIES
 # in a package of their own (need-clang-rt.sh).
 set(BIN2RAM_FUZZ_DIR ${CMAKE_BINARY_DIR}/variant-fuzz)
 set(BIN2RAM_NEED_CLANG_RT ${PROJECT_SOURCE_DIR}/scripts/need-clang-rt.sh clang++ --)
-bin2ram_variant(NAME fuzz DIR ${BIN2RAM_FUZZ_DIR} TOOL clang++ PACKAGE clang
+bin2ram_variant(NAME fuzz DIR ${BIN2RAM_FUZZ_DIR} TOOL clang++
                 COMMAND ${BIN2RAM_NEED_CLANG_RT} ${PROJECT_SOURCE_DIR}/scripts/variant-build.sh
                         ${PROJECT_SOURCE_DIR} ${BIN2RAM_FUZZ_DIR}
                         -DCMAKE_CXX_COMPILER=clang++ -DBIN2RAM_FUZZ=ON -DBIN2RAM_WERROR=ON -DBUILD_TESTING=OFF)
-bin2ram_tool_test(NAME fuzz.run TOOL clang++ PACKAGE clang FIXTURE fuzz
+bin2ram_tool_test(NAME fuzz.run TOOL clang++ FIXTURE fuzz
                   COMMAND ${BIN2RAM_NEED_CLANG_RT}
-                          sh -c "exec \"$0\" \"$1\" \"\${BIN2RAM_FUZZ_SECONDS:-60}\" \"$2\" \"$3\""
+                          sh -c "exec \"$0\" \"$1\" \"\${BIN2RAM_FUZZ_SECONDS:-60}\" \"$2\" \"$3\" fresh"
                           ${PROJECT_SOURCE_DIR}/fuzz/run-fuzz.sh ${BIN2RAM_FUZZ_DIR}/fuzz/bin2ram_fuzz
                           ${BIN2RAM_FUZZ_DIR}/fuzz-run ${PROJECT_SOURCE_DIR}/fuzz/corpus)
-bin2ram_tool_test(NAME fuzz.runtime-probe TOOL clang++ PACKAGE clang
+bin2ram_tool_test(NAME fuzz.runtime-probe TOOL clang++
                   COMMAND ${PROJECT_SOURCE_DIR}/tests/fuzz/check-runtime-probe.sh ${CMAKE_BINARY_DIR}/tests/fuzz-probe)
 # libFuzzer stops itself after the time given; this only catches a run that
 # never ends, whatever time was asked for.
@@ -38,10 +38,10 @@ set_tests_properties(fuzz.run PROPERTIES TIMEOUT 86400)
 # valgrind's memcheck cannot follow a static libc, so it runs on a dynamically
 # linked build.
 set(BIN2RAM_MEMCHECK_DIR ${CMAKE_BINARY_DIR}/variant-memcheck)
-bin2ram_variant(NAME memcheck DIR ${BIN2RAM_MEMCHECK_DIR} TOOL valgrind PACKAGE valgrind
+bin2ram_variant(NAME memcheck DIR ${BIN2RAM_MEMCHECK_DIR} TOOL valgrind
                 ARGS -DBIN2RAM_STATIC=OFF -DBIN2RAM_WERROR=ON -DBUILD_TESTING=OFF)
 foreach(memcheck_case normal long-token last-word-ends-block 745-words dev-full usage)
-  bin2ram_tool_test(NAME memcheck.${memcheck_case} TOOL valgrind PACKAGE valgrind FIXTURE memcheck
+  bin2ram_tool_test(NAME memcheck.${memcheck_case} TOOL valgrind FIXTURE memcheck
                     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/memcheck/memcheck.py
                             --exe ${BIN2RAM_MEMCHECK_DIR}/bin2ram --case ${memcheck_case}
                             --golden ${PROJECT_SOURCE_DIR}/tests/golden/demo.vhd

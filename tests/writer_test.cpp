@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ram_writer.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -136,9 +137,9 @@ TEST(WriterLayout, LongTokensAreCopiedWhole)
     const std::vector<std::string> lines =
         lines_of(convert(lead + " " + huge + " 01\n" + huge + "0", "o").text);
     EXPECT_EQ(lines.size(), static_cast<std::size_t>(first_load_line + 744 + tail_lines));
-    EXPECT_EQ(lines[first_load_line], element(huge));
+    EXPECT_PRED_FORMAT2(same_text, lines[first_load_line], element(huge));
     EXPECT_EQ(lines[first_load_line + 1], element("01"));
-    EXPECT_EQ(lines[first_load_line + 2], element(huge + "0"));
+    EXPECT_PRED_FORMAT2(same_text, lines[first_load_line + 2], element(huge + "0"));
     EXPECT_EQ(lines[first_load_line + 3], element("0000000000000000"));
 }
 
@@ -192,14 +193,14 @@ TEST(WriterOutput, TextCrossesBlocksInOrderAndStopsAfterAFailure)
     flush_output(out);
     EXPECT_FALSE(out.failed);
     std::fflush(mem);
-    EXPECT_EQ(std::string(buf, size), want);
+    EXPECT_PRED_FORMAT2(same_text, std::string(buf, size), want);
 
     out.failed = true;
     put_text(out, "lost");
     put_element_line(out, "lost");
     flush_output(out);
     std::fflush(mem);
-    EXPECT_EQ(std::string(buf, size), want);
+    EXPECT_PRED_FORMAT2(same_text, std::string(buf, size), want);
     std::fclose(mem);
     std::free(buf);
 }
@@ -212,7 +213,7 @@ TEST(WriterLayout, DemoMatchesGoldenFile)
     std::stringstream bin_text, golden_text;
     bin_text << bin.rdbuf();
     golden_text << golden.rdbuf();
-    EXPECT_EQ(convert(bin_text.str(), "demo.vhd").text, golden_text.str());
+    EXPECT_PRED_FORMAT2(same_text, convert(bin_text.str(), "demo.vhd").text, golden_text.str());
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ wrote() { sed -n "s/^$1: wrote //p" "$log" | tail -n 1; }
 case $case in
 tools)
     # A PATH that has every command of this one but TOOL.
-    for need in dpkg-buildflags:dpkg-dev dpkg-shlibdeps:dpkg-dev file:file; do
-        tool=${need%%:*} package=${need#*:}
+    for tool in dpkg-buildflags dpkg-shlibdeps file; do
+        package=$(sh "$src/scripts/tools.sh" packages "$tool")
         bin=$work/path-without-$tool
         mkdir -p "$bin"
         for dir in $(echo "$PATH" | tr ':' ' '); do
@@ -100,8 +100,7 @@ targets)
     ;;
 root)
     if [ "$(id -u)" != 0 ]; then
-        echo "SKIP: not run as root: root's make install is not tried"
-        exit 77
+        exec python3 "$src/scripts/skip.py" cannot-run "not run as root: root's make install is not tried"
     fi
     owner=nobody
     uid=$(id -u $owner) gid=$(id -g $owner)
