@@ -11,13 +11,17 @@ probe=$(dirname "$0")/../../scripts/need-clang-rt.sh
 rm -rf "$work"
 mkdir -p "$work/empty-resource-dir"
 bare=$work/clang-without-runtimes
-printf '#!/bin/sh\nexec clang++ -resource-dir "%s" "$@"\n' "$work/empty-resource-dir" >"$bare"
+# The folder in single quotes, each ' in its name written as '\''.
+resources=$(printf '%s\n' "$work/empty-resource-dir" | sed "s/'/'\\\\''/g")
+printf '#!/bin/sh\nexec clang++ -resource-dir '\''%s'\'' "$@"\n' "$resources" >"$bare"
 chmod +x "$bare"
 package=libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev
 note="clang's fuzzer and sanitizer runtimes not found; install the Debian package $package (scripts/install-test-deps.sh)"
 
-# compiler, CI, expected status, expected first line of the output
+# compiler (clang++, or the bare one), CI, expected status, expected first
+# line of the output
 while read -r cxx ci want line; do
+    [ "$cxx" = bare ] && cxx=$bare
     status=0
     CI=$ci sh "$probe" "$cxx" -- echo "the test ran" >"$work/out" 2>&1 || status=$?
     # Indented, so that make test does not list this test's own SKIP line.
@@ -26,7 +30,7 @@ while read -r cxx ci want line; do
     [ "$(head -n 1 "$work/out")" = "$line" ] || fail "need-clang-rt.sh with $cxx, CI=$ci did not say: $line"
 done <<CASES
 clang++ false 0 the test ran
-$bare false 77 SKIP: $note
-$bare true 1 FAIL: $note
+bare false 77 SKIP: $note
+bare true 1 FAIL: $note
 CASES
 echo "ok: the fuzz tests run with clang's runtimes, and are skipped naming $package without them"
