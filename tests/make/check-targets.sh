@@ -59,7 +59,7 @@ tools)
         mkdir -p "$bin"
         # The PATH's folders, split at its colons alone.
         # shellcheck disable=SC2086
-        (IFS=:; set -f; for dir in $PATH; do
+        (IFS=:; for dir in $PATH; do
             # A name already linked from an earlier folder stays, as on the PATH.
             if [ -d "$dir" ]; then ln -s "$dir"/* "$bin"/ 2>/dev/null || true; fi
         done)
