@@ -11,17 +11,16 @@ probe=$(dirname "$0")/../../scripts/need-clang-rt.sh
 rm -rf "$work"
 mkdir -p "$work/empty-resource-dir"
 bare=$work/clang-without-runtimes
-# The folder in single quotes, each ' in its name written as '\''.
-resources=$(printf '%s\n' "$work/empty-resource-dir" | sed "s/'/'\\\\''/g")
-printf '#!/bin/sh\nexec clang++ -resource-dir '\''%s'\'' "$@"\n' "$resources" >"$bare"
+printf '#!/bin/sh\nexec clang++ -resource-dir "%s" "$@"\n' "$work/empty-resource-dir" >"$bare"
 chmod +x "$bare"
 package=libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev
 note="clang's fuzzer and sanitizer runtimes not found; install the Debian package $package (scripts/install-test-deps.sh)"
 
 # compiler (clang++, or the bare one), CI, expected status, expected first
 # line of the output
-while read -r cxx ci want line; do
-    [ "$cxx" = bare ] && cxx=$bare
+while read -r which ci want line; do
+    cxx=clang++
+    [ "$which" = bare ] && cxx=$bare
     status=0
     CI=$ci sh "$probe" "$cxx" -- echo "the test ran" >"$work/out" 2>&1 || status=$?
     # Indented, so that make test does not list this test's own SKIP line.
