@@ -10,63 +10,71 @@ PREFIX      ?= /usr/local
 DESTDIR     ?=
 # Empty: 60 seconds in `make test`, 600 in `make fuzz`.
 FUZZ_SECONDS ?=
+# No "Entering directory" lines, from this make's own calls nor from the
+# makes that CMake's build runs (they read MAKEFLAGS from the environment).
+MAKEFLAGS += --no-print-directory
+# $(call q,TEXT): TEXT as one word for the shell, whatever it holds (a space,
+# a quote): in single quotes, each ' written as '\''.
+q = '$(subst ','\'',$(1))'
 
 .PHONY: all configure demo test install deb win32 bench lint fuzz clean help
 
 all: configure
-	$(CMAKE) --build $(BUILD) -j $(JOBS)
+	$(CMAKE) --build $(call q,$(BUILD)) -j $(JOBS)
 
 configure:
-	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBIN2RAM_WERROR=ON $(CMAKE_ARGS)
+	$(CMAKE) -S . -B $(call q,$(BUILD)) -DCMAKE_BUILD_TYPE=Release -DBIN2RAM_WERROR=ON $(CMAKE_ARGS)
 
 # The converter's own success status is 1. BUILD may be relative or absolute:
 # a path with a slash in it runs as it stands.
 demo: all
-	@$(BUILD)/bin2ram examples/demo.bin $(BUILD)/demo.vhd; status=$$?; \
+	@$(call q,$(BUILD)/bin2ram) examples/demo.bin $(call q,$(BUILD)/demo.vhd); status=$$?; \
 	if [ $$status -ne 1 ]; then echo "demo: bin2ram exited with $$status" >&2; exit 1; fi; \
 	echo "demo: wrote $(BUILD)/demo.vhd"
 
 test: all
-	BIN2RAM_FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) sh scripts/run-tests.sh $(BUILD) $(JOBS)
+	BIN2RAM_FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) BIN2RAM_VARIANT_JOBS=$(JOBS) \
+	    sh scripts/run-tests.sh $(call q,$(BUILD)) $(JOBS)
 
 # The build runs as the owner of the tree, also under sudo, and the list of
 # installed files is handed to that owner, so that root leaves nothing in
 # BUILD that its owner cannot rewrite; cmake --install reads DESTDIR from the
-# environment.
+# environment. The folders it makes are 0755 whatever the caller's umask
+# (files get their modes from install() itself).
 install:
-	@sh scripts/build-as-owner.sh $(BUILD) $(MAKE) all
-	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(BUILD) --prefix "$(PREFIX)"
-	@if [ "$$(id -u)" = 0 ]; then chown --reference=$(BUILD) $(BUILD)/install_manifest.txt; fi
+	@sh scripts/build-as-owner.sh $(call q,$(BUILD)) $(MAKE) all
+	umask 022 && DESTDIR=$(call q,$(DESTDIR)) $(CMAKE) --install $(call q,$(BUILD)) --prefix $(call q,$(PREFIX))
+	@if [ "$$(id -u)" = 0 ]; then chown --reference=$(call q,$(BUILD)) $(call q,$(BUILD)/install_manifest.txt); fi
 
 # The Debian package, from a dynamically linked build of its own. It and the
 # zip carry the time of the last commit (cmake/cpack_project.cmake).
 deb:
-	BIN2RAM_VARIANT_JOBS=$(JOBS) sh scripts/make-deb.sh $(CURDIR) $(BUILD)/deb $(BUILD)
+	BIN2RAM_VARIANT_JOBS=$(JOBS) sh scripts/make-deb.sh $(call q,$(CURDIR)) $(call q,$(BUILD)/deb) $(call q,$(BUILD))
 
 # The 32-bit Windows console program, cross built with MinGW, and its zip.
 win32:
-	BIN2RAM_VARIANT_JOBS=$(JOBS) sh scripts/make-win32.sh $(CURDIR) $(WIN32_BUILD) -DBIN2RAM_WERROR=ON
+	BIN2RAM_VARIANT_JOBS=$(JOBS) sh scripts/make-win32.sh $(call q,$(CURDIR)) $(call q,$(WIN32_BUILD)) -DBIN2RAM_WERROR=ON
 
 # Speed and memory next to cat, cp and srec_cat; prints a table, times no test.
 bench: all
-	bash bench/run.sh $(BUILD)/bin2ram
+	bash bench/run.sh $(call q,$(BUILD)/bin2ram)
 
 # Static analysis: clang-tidy (.clang-tidy) and cppcheck; see scripts/lint.sh.
 lint: configure
-	sh scripts/lint.sh $(BUILD)
+	sh scripts/lint.sh $(call q,$(BUILD))
 
 FUZZ_BUILD = $(BUILD)/fuzz
 fuzz:
-	sh scripts/variant-build.sh $(CURDIR) $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ \
+	BIN2RAM_VARIANT_JOBS=$(JOBS) sh scripts/variant-build.sh $(call q,$(CURDIR)) $(call q,$(FUZZ_BUILD)) -DCMAKE_CXX_COMPILER=clang++ \
 	    -DBIN2RAM_FUZZ=ON -DBIN2RAM_WERROR=ON -DBUILD_TESTING=OFF
-	sh fuzz/run-fuzz.sh $(FUZZ_BUILD)/fuzz/bin2ram_fuzz $(or $(FUZZ_SECONDS),600) \
-	    $(FUZZ_BUILD)/fuzz-run $(CURDIR)/fuzz/corpus
+	sh fuzz/run-fuzz.sh $(call q,$(FUZZ_BUILD)/fuzz/bin2ram_fuzz) $(or $(FUZZ_SECONDS),600) \
+	    $(call q,$(FUZZ_BUILD)/fuzz-run) $(call q,$(CURDIR)/fuzz/corpus)
 
 # The variants (sanitize, fuzz, memcheck, deb, win32 under Wine, aarch64 and
 # s390x under qemu-user) live inside BUILD, so these two folders are all the
 # Makefile makes.
 clean:
-	rm -rf $(BUILD) $(WIN32_BUILD)
+	rm -rf $(call q,$(BUILD)) $(call q,$(WIN32_BUILD))
 
 help:
 	@echo "make, make all  build $(BUILD)/bin2ram (Release, warnings are errors)"

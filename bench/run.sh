@@ -29,32 +29,19 @@ if [ ! -x "$exe" ]; then
     echo "bench: $exe not found; build it first (make)" >&2
     exit 1
 fi
-case $exe in
-*[[:space:]\'\"]*)
-    echo "bench: $exe: the path goes into sh -c unquoted; use one without spaces or quotes" >&2
-    exit 1 ;;
-esac
 
-# tool COMMAND PACKAGE: installs the Debian package when the command is
-# missing and we are root; otherwise says what to install.
-missing=""
-tool() {
-    command -v "$1" >/dev/null 2>&1 || missing="$missing $2"
-}
-tool hyperfine hyperfine
-tool srec_cat srecord
-[ -x /usr/bin/time ] || missing="$missing time"
-tool python3 python3
-if [ -n "$missing" ]; then
+# The tools of tests/tools.txt's group bench, and Python: installed when one
+# is missing and we are root; otherwise it says what to install.
+tools=$(sh "$here/../scripts/tools.sh" group bench)
+# shellcheck disable=SC2086 # one tool a word
+if ! sh "$here/../scripts/tools.sh" require bench $tools python3 2>/dev/null; then
     if [ "$(id -u)" != 0 ]; then
-        echo "bench: missing Debian packages:$missing; install them (or run as root)" >&2
+        sh "$here/../scripts/tools.sh" require bench $tools python3 || true
+        echo "bench: install them, or run as root to have them installed" >&2
         exit 1
     fi
-    echo "bench: installing$missing" >&2
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    # shellcheck disable=SC2086
-    apt-get install -y -qq --no-install-recommends $missing >/dev/null
+    echo "bench: installing the tools of the benchmark" >&2
+    sh "$here/../scripts/install-test-deps.sh" bench python3 >/dev/null
 fi
 
 # All files of one run, inputs and outputs alike, in one folder on the file
@@ -62,28 +49,28 @@ fi
 work=$(mktemp -d "$(dirname "$exe")/bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The timed commands name the program by a path of their own, as hyperfine
+# splits a command at blanks: a copy in the folder, the same bytes.
+cp "$exe" ./bin2ram
+prog=./bin2ram
 
-python3 - <<'EOF'
-import random
-rng = random.Random(5)
-def words(n):
-    return [format(rng.getrandbits(16), "016b") for _ in range(n)]
-typ = words(744)
-with open("typ.bin", "w") as f:
-    f.write("0000000000000000\n" + "\n".join(typ) + "\n")
-# The same words as a raw big-endian binary image for srec_cat.
-with open("typ.raw", "wb") as f:
-    f.write(b"".join(int(w, 2).to_bytes(2, "big") for w in typ))
-with open("big.bin", "w") as f:
-    f.write("0000000000000000\n")
-    for _ in range(100):
-        f.write("\n".join(words(10000)) + "\n")
-EOF
+python3 "$here/make_inputs.py"
 
 # The results to copy: the converter's own output under the names the timed
 # runs use, so that the bytes written are the same on both sides.
-"$exe" typ.bin typ.vhd >/dev/null || [ $? -eq 1 ]
-"$exe" big.bin big.vhd >/dev/null 2>&1 || [ $? -eq 251 ]
+# run WANT COMMAND...: runs it, its output dropped, and stops the benchmark
+# unless it exits WANT.
+run() {
+    local want=$1 status=0
+    shift
+    "$@" >/dev/null 2>&1 || status=$?
+    if [ "$status" -ne "$want" ]; then
+        echo "bench: $* exited $status, expected $want" >&2
+        exit 1
+    fi
+}
+run 1 "$prog" typ.bin typ.vhd
+run 251 "$prog" big.bin big.vhd
 cp typ.vhd typ.expected
 cp big.vhd big.expected
 cat ./*.bin ./*.raw ./*.expected >/dev/null
@@ -106,29 +93,19 @@ round_robin() {
         hyperfine -N -i --style none --warmup "$warmup" --runs "$runs" \
             --export-json "$name.$r.json" "${order[@]}" >/dev/null 2>&1
     done
-    python3 - "$name" "$rounds" "${cmds[@]}" <<'EOF'
-import json, sys
-name, rounds, cmds = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-times = {c: [] for c in cmds}
-for r in range(rounds):
-    for res in json.load(open(f"{name}.{r}.json"))["results"]:
-        times[res["command"]].extend(res["times"])
-with open(f"{name}.times", "w") as f:
-    for c in cmds:
-        f.write(" ".join(repr(t) for t in times[c]) + "\n")
-EOF
+    python3 "$here/gather_times.py" "$name" "$rounds" "${cmds[@]}"
 }
 
 echo "bench: timing $rounds rounds per job..." >&2
 round_robin typical 50 10 \
-    "sh -c 'exec $exe typ.bin typ.vhd'" \
+    "sh -c 'exec $prog typ.bin typ.vhd'" \
     "sh -c 'exec cat typ.expected > typ.cat'" \
     "sh -c :"
 round_robin large 3 1 \
-    "$exe big.bin big.vhd" \
+    "$prog big.bin big.vhd" \
     "cp big.expected big.cp"
 round_robin peer 25 5 \
-    "$exe typ.bin typ.vhd" \
+    "$prog typ.bin typ.vhd" \
     "srec_cat typ.raw -binary -o typ.srec.vhd -VHdl 2"
 
 # Peak RSS, in KB, of each size, runs alternating. The kernel keeps its RSS
@@ -141,8 +118,8 @@ cpu=$(taskset -pc $$ | sed 's/.*[-,: ]//')
 : >faults.typ
 : >faults.big
 for ((r = 0; r < 7; r++)); do
-    taskset -c "$cpu" /usr/bin/time -v -o rss.typ.$r "$exe" typ.bin typ.vhd >/dev/null 2>&1 || true
-    taskset -c "$cpu" /usr/bin/time -v -o rss.big.$r "$exe" big.bin big.vhd >/dev/null 2>&1 || true
+    taskset -c "$cpu" /usr/bin/time -v -o rss.typ.$r "$prog" typ.bin typ.vhd >/dev/null 2>&1 || true
+    taskset -c "$cpu" /usr/bin/time -v -o rss.big.$r "$prog" big.bin big.vhd >/dev/null 2>&1 || true
     for size in typ big; do
         sed -n 's/.*Maximum resident set size (kbytes): //p' rss.$size.$r >>rss.$size
         sed -n 's/.*Minor (reclaiming a frame) page faults: //p' rss.$size.$r >>faults.$size
@@ -154,15 +131,15 @@ done
 : >rss.tok
 for ((r = 0; r < 3; r++)); do
     { head -c 100000000 /dev/zero | tr '\0' 1; echo; head -c 200000000 /dev/zero | tr '\0' 0; echo; } |
-        taskset -c "$cpu" /usr/bin/time -v -o rss.tok.$r "$exe" /dev/stdin /dev/null >/dev/null 2>&1 || true
+        taskset -c "$cpu" /usr/bin/time -v -o rss.tok.$r "$prog" /dev/stdin /dev/null >/dev/null 2>&1 || true
     sed -n 's/.*Maximum resident set size (kbytes): //p' rss.tok.$r >>rss.tok
 done
 
 # The timed runs must have written what the untimed ones did.
-cmp -s typ.vhd typ.expected && cmp -s big.vhd big.expected || {
+if ! cmp -s typ.vhd typ.expected || ! cmp -s big.vhd big.expected; then
     echo "bench: timed runs wrote different output" >&2
     exit 1
-}
+fi
 
 # What it ran on, for the record.
 cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$(dirname "$exe")/CMakeCache.txt" 2>/dev/null || true)
@@ -172,61 +149,4 @@ echo "files: typ.bin $(stat -c %s typ.bin) B -> $(stat -c %s typ.vhd) B;" \
     "big.bin $(stat -c %s big.bin) B -> $(stat -c %s big.vhd) B; $rounds rounds per job"
 echo
 
-python3 - <<'EOF'
-import statistics
-
-def load(name):
-    return [[float(t) for t in line.split()] for line in open(f"{name}.times")]
-
-def med(xs):
-    return statistics.median(xs)
-
-def ms(s):
-    return f"{s * 1000:.3f} ms"
-
-def rss(name):
-    return med([int(line) for line in open(name) if line.strip()])
-
-bin_sh, cat_sh, sh = (med(t) for t in load("typical"))
-b2r_big, cp_big = (med(t) for t in load("large"))
-b2r_peer, srec = (med(t) for t in load("peer"))
-rss_typ, rss_big, rss_tok = rss("rss.typ"), rss("rss.big"), rss("rss.tok")
-faults_typ, faults_big = rss("faults.typ"), rss("faults.big")
-
-typ_net, cat_net = bin_sh - sh, cat_sh - sh
-r_typ = typ_net / cat_net
-r_big = b2r_big / cp_big
-r_peer = srec / b2r_peer
-d_rss = rss_big - rss_typ
-d_tok = rss_tok - rss_typ
-
-rows = [
-    ("typical", "744 words", ms(typ_net), "cat of the same bytes", ms(cat_net),
-     f"{r_typ:.2f}x", "<= 1.0x", r_typ <= 1.0),
-    ("large", "1,000,000 words", ms(b2r_big), "cp of the same file", ms(cp_big),
-     f"{r_big:.2f}x", "<= 2.0x", r_big <= 2.0),
-    ("peer", "744 words", ms(b2r_peer), "srec_cat, same words", ms(srec),
-     f"{1 / r_peer:.2f}x ({r_peer:.1f}x faster)", ">= 3x faster", r_peer >= 3.0),
-    ("memory", "1,000,000 words", f"{rss_big:.0f} KB", "744 words", f"{rss_typ:.0f} KB",
-     f"{d_rss:+.0f} KB", "<= +256 KB", d_rss <= 256),
-    ("tokens", "300 MB in 2 tokens", f"{rss_tok:.0f} KB", "744 words", f"{rss_typ:.0f} KB",
-     f"{d_tok:+.0f} KB", "<= +512 KB", d_tok <= 512),
-]
-head = ("job", "input", "bin2ram", "baseline", "baseline", "ratio", "target", "met")
-table = [head] + [r[:7] + ("yes" if r[7] else "NO",) for r in rows]
-widths = [max(len(r[i]) for r in table) for i in range(len(head))]
-line = lambda r: "| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |"
-print(line(head))
-print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-for r in table[1:]:
-    print(line(r))
-print()
-print("Medians; memory is peak RSS from /usr/bin/time -v.")
-print(f"typical: through sh -c 'exec ...', less sh -c : ({ms(sh)}):"
-      f" bin2ram {ms(bin_sh)}, cat {ms(cat_sh)}")
-print(f"memory: minor page faults {faults_big:.0f} (1,000,000 words), {faults_typ:.0f} (744 words)")
-met = [r[0] for r in rows if r[7]]
-missed = [r[0] for r in rows if not r[7]]
-print("targets met: " + (", ".join(met) or "none")
-      + ("; missed: " + ", ".join(missed) if missed else "; all met"))
-EOF
+python3 "$here/report.py"

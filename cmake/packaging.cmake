@@ -16,12 +16,20 @@ set(CPACK_PACKAGE_VENDOR "the bin2ram authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+# Folders that the install makes are 0755 at most; the umask still takes
+# its share, which `make install` fixes at 022.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 # The same bytes from the same source: SOURCE_DATE_EPOCH and the time zone
 # are settled when cpack runs (cmake/cpack_project.cmake).
 set(CPACK_BIN2RAM_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake)
+# Nor on who builds them, under which umask: the folders are 0755, the .deb's
+# members 0644, and the zip names no builder's uid or gid
+# (cmake/cpack_pre_build.cmake, cmake/cpack_post_build.cmake).
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_pre_build.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_post_build.cmake)
 
 if(WIN32)
   # Source file, name in the zip; each with CR LF line ends, and @VERSION@
@@ -37,7 +45,8 @@ if(WIN32)
         # CMakeLists.txt for the version in project().
         DEPENDS ${PROJECT_SOURCE_DIR}/${from} ${PROJECT_SOURCE_DIR}/cmake/win32_text.cmake
                 ${PROJECT_SOURCE_DIR}/CMakeLists.txt
-        COMMENT "${to} with CR LF line ends")
+        COMMENT "${to} with CR LF line ends"
+        VERBATIM)
     list(APPEND win32_outputs ${out})
   endwhile()
   add_custom_target(win32_text ALL DEPENDS ${win32_outputs})
@@ -53,6 +62,12 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
   include(CPack)
 elseif(BIN2RAM_DEB)
+  # The tree's path must not reach the program (through the debug info its
+  # build id is made from) wherever make deb runs: dpkg-buildflags maps it
+  # to "." only where it holds no space or quote, this always.
+  foreach(target bin2ram bin2ram_cli bin2ram_image)
+    target_compile_options(${target} PRIVATE "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
+  endforeach()
   find_program(BIN2RAM_GZIP gzip REQUIRED)
   # lintian wants both compressed at the highest level and without a time
   # stamp, so that the package is the same whenever it is built.

@@ -3,38 +3,29 @@
 # single `ctest` covers them all. Each variant is a CTest fixture: its build is
 # a test of its own, and the tests that use the variant require the fixture.
 #
-#   bin2ram_variant(NAME <name> DIR <build dir> [TOOL <command>... PACKAGE <deb>...]
+#   bin2ram_variant(NAME <name> DIR <build dir> [TOOL <command>...]
 #                   [ARGS <cmake arguments>...] [COMMAND <program> [args...]])
 #
 # adds the test <name>.build and the fixture <name>. The build folder is
 # build/<name>, as the tests of the variant are <name>.CHECK. With TOOL, the build is
 # skipped (or, under CI=true, fails) when one of those commands is missing;
-# PACKAGE names the Debian package of each. COMMAND replaces the plain
+# tests/tools.txt gives the Debian package of each. COMMAND replaces the plain
 # configure-and-build.
 get_filename_component(BIN2RAM_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/../scripts ABSOLUTE)
 
-# need-tool.sh's arguments for the commands TOOLS of the Debian packages
-# PACKAGES, in pairs, into OUT.
-function(bin2ram_need_tools out tools packages)
-  list(LENGTH tools n)
-  list(LENGTH packages n_packages)
-  if(NOT n EQUAL n_packages)
-    message(FATAL_ERROR "bin2ram: each TOOL needs its PACKAGE (${tools} / ${packages})")
-  endif()
-  set(pairs "")
-  if(n GREATER 0)
-    math(EXPR last "${n} - 1")
-    foreach(i RANGE ${last})
-      list(GET tools ${i} tool)
-      list(GET packages ${i} package)
-      list(APPEND pairs ${tool} ${package})
-    endforeach()
-  endif()
-  set(${out} ${BIN2RAM_SCRIPTS}/need-tool.sh ${pairs} -- PARENT_SCOPE)
+# need-tool.sh and its arguments for the commands TOOLS, into OUT; each
+# must be a tool of tests/tools.txt.
+function(bin2ram_need_tools out tools)
+  foreach(tool IN LISTS tools)
+    if(DEFINED BIN2RAM_TOOL_NAMES AND NOT tool IN_LIST BIN2RAM_TOOL_NAMES)
+      message(FATAL_ERROR "bin2ram: ${tool} is not a tool of tests/tools.txt")
+    endif()
+  endforeach()
+  set(${out} ${BIN2RAM_SCRIPTS}/need-tool.sh ${tools} -- PARENT_SCOPE)
 endfunction()
 
 function(bin2ram_variant)
-  cmake_parse_arguments(V "" "NAME;DIR" "TOOL;PACKAGE;ARGS;COMMAND" ${ARGN})
+  cmake_parse_arguments(V "" "NAME;DIR" "TOOL;ARGS;COMMAND" ${ARGN})
   if(NOT V_DIR STREQUAL "${CMAKE_BINARY_DIR}/${V_NAME}")
     message(FATAL_ERROR "bin2ram: the variant ${V_NAME} is built in \${CMAKE_BINARY_DIR}/${V_NAME}, not ${V_DIR}")
   endif()
@@ -44,21 +35,21 @@ function(bin2ram_variant)
     set(cmd ${BIN2RAM_SCRIPTS}/variant-build.sh ${PROJECT_SOURCE_DIR} ${V_DIR} ${V_ARGS})
   endif()
   if(V_TOOL)
-    bin2ram_need_tools(need "${V_TOOL}" "${V_PACKAGE}")
+    bin2ram_need_tools(need "${V_TOOL}")
     set(cmd ${need} ${cmd})
   endif()
   add_test(NAME ${V_NAME}.build COMMAND ${cmd})
   set_tests_properties(${V_NAME}.build PROPERTIES FIXTURES_SETUP ${V_NAME} SKIP_RETURN_CODE 77 TIMEOUT 900)
 endfunction()
 
-# bin2ram_tool_test(NAME <test> TOOL <command>... PACKAGE <deb>... [FIXTURE <variant>...]
+# bin2ram_tool_test(NAME <test> TOOL <command>... [FIXTURE <variant>...]
 #                   COMMAND <program> [args...])
 # A test that needs outside tools; skipped when one is missing (not under CI).
 # A test of a variant names the variant's tools too: a skipped build does not
 # stop the tests that need it from running.
 function(bin2ram_tool_test)
-  cmake_parse_arguments(T "" "NAME" "TOOL;PACKAGE;FIXTURE;COMMAND" ${ARGN})
-  bin2ram_need_tools(need "${T_TOOL}" "${T_PACKAGE}")
+  cmake_parse_arguments(T "" "NAME" "TOOL;FIXTURE;COMMAND" ${ARGN})
+  bin2ram_need_tools(need "${T_TOOL}")
   add_test(NAME ${T_NAME} COMMAND ${need} ${T_COMMAND})
   set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE 77)
   if(T_FIXTURE)

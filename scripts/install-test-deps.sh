@@ -1,49 +1,28 @@
 #!/bin/sh
-# Installs what the test suite needs beyond a C++17 compiler and CMake:
-# GoogleTest and Python 3 for the tests themselves, GHDL for simulating the
-# generated module, MinGW for the 32-bit Windows build, Wine (32-bit) to run
-# it, the 64-bit ARM and s390x cross compilers with qemu-user to run their
-# builds, and dpkg-dev and lintian for the Debian package.
-# Each package is installed only when its command is missing, so a machine that
-# already has everything pays for a few `command -v` calls and nothing else.
+# install-test-deps.sh [GROUP|TOOL...]
+# Installs the Debian packages of tests/tools.txt's GROUPs and TOOLs (by
+# default the groups test and lint: what `make test` and `make lint` drive
+# beyond a C++17 compiler and CMake). A package is installed only when it is not installed already,
+# so a machine that has everything pays for one dpkg-query and nothing else.
 set -eu
+here=$(dirname "$0")
+[ $# -gt 0 ] || set -- test lint
 
+tools=""
+for name in "$@"; do
+    group=$(sh "$here/tools.sh" group "$name")
+    tools="$tools ${group:-$name}"
+done
+# shellcheck disable=SC2086 # one tool a word
+packages=$(sh "$here/tools.sh" packages $tools)
+# The packages dpkg has installed, each by its name and by NAME:ARCH, as the
+# table may name one of another architecture (wine32:i386).
+have=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package} ${Package}:${Architecture}\n' 2>/dev/null |
+    awk '$1 == "ii" { print $2; print $3 }')
 need=""
-have() { command -v "$1" >/dev/null 2>&1; }
-
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-
-installed libgtest-dev || need="$need libgtest-dev"
-have python3 || need="$need python3"
-have ghdl || need="$need ghdl"
-have i686-w64-mingw32-g++-posix || have i686-w64-mingw32-g++ || need="$need g++-mingw-w64-i686"
-# wine32 is what runs a PE32 program; plain `wine` without it cannot.
-if ! installed wine32:i386; then
-    need="$need wine wine32:i386"
-fi
-# The 64-bit ARM and big-endian s390x builds, run under qemu-user; their unit
-# tests build GoogleTest from /usr/src/googletest (libgtest-dev pulls it in).
-have aarch64-linux-gnu-g++ || need="$need g++-aarch64-linux-gnu"
-have s390x-linux-gnu-g++ || need="$need g++-s390x-linux-gnu"
-have qemu-aarch64 && have qemu-s390x || need="$need qemu-user"
-have valgrind || need="$need valgrind"
-have zip || need="$need zip"
-have man || need="$need man-db"  # renders the man page in a test
-# Robustness checks: clang with its fuzzer and sanitizer runtimes for
-# bin2ram_fuzz, and the two static analysers of `make lint`.
-have clang++ || need="$need clang"
-installed libclang-rt-14-dev || need="$need libclang-rt-14-dev"
-have clang-tidy || need="$need clang-tidy"
-have cppcheck || need="$need cppcheck"
-# The Debian package: dpkg-shlibdeps (dpkg-dev) and file for CPack's DEB
-# generator, gzip for the man page and changelog, lintian to check the result.
-have dpkg-shlibdeps || need="$need dpkg-dev"
-have file || need="$need file"
-have gzip || need="$need gzip"
-have lintian || need="$need lintian"
-# The CMake recipe of the README is tried with Ninja, which keeps the output
-# of a failed command.
-have ninja || need="$need ninja-build"
+for package in $packages; do
+    echo "$have" | grep -qxF "$package" || need="$need $package"
+done
 
 [ -z "$need" ] && exit 0
 
@@ -53,11 +32,11 @@ if [ "$(id -u)" != 0 ]; then
 fi
 
 case " $need " in
-*wine32*)
+*:i386*)
     dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386 ;;
 esac
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086 # one package a word
 apt-get install -y -qq --no-install-recommends $need

@@ -1,42 +1,82 @@
 #!/bin/sh
 # lint.sh BUILD_DIR
-# Static analysis of the product code: clang-tidy with the checks in
-# .clang-tidy, over BUILD_DIR's compile database, and cppcheck. Any finding
-# fails. A missing tool is skipped with a note, except under CI=true.
+# Static analysis: clang-tidy with the checks in .clang-tidy, over
+# BUILD_DIR's compile database, and cppcheck, on the product code; and
+# every shell file of the tree through shellcheck, every Python file through
+# pyflakes. Any finding fails. A missing tool is skipped with a note naming its
+# package (scripts/skip.py), except under CI=true, where it fails.
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 build=$1
 status=0
 
-missing() {
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: $1 not found; install the Debian package $2 (scripts/install-test-deps.sh)" >&2
-        status=1
+# have TOOL: whether TOOL is there; if not, its skip line is printed, and
+# under CI=true the lint fails.
+have() {
+    python3 scripts/skip.py need "$1" && return 0
+    [ $? -eq 77 ] || status=1
+    return 1
+}
+command -v python3 >/dev/null 2>&1 || { sh scripts/tools.sh require lint python3; exit 1; }
+
+# The tree's files: those git knows of or would add, or, outside git, all but
+# the build folders; one a line (no file of the tree has a line end in its name).
+files() {
+    if git rev-parse --show-toplevel >/dev/null 2>&1; then
+        git ls-files --cached --others --exclude-standard
     else
-        echo "SKIP: $1 not found; install the Debian package $2 (scripts/install-test-deps.sh)"
+        find . -path './build*' -prune -o -type f -print | sed 's|^\./||'
     fi
+}
+# kind sh|python SHEBANG_REGEX: the shell or Python files, by their
+# extension or by their first line.
+kind() {
+    files | while IFS= read -r f; do
+        [ -f "$f" ] || continue
+        case $f in
+        *.sh) [ "$1" = sh ] && echo "$f" ;;
+        *.py) [ "$1" = python ] && echo "$f" ;;
+        *) head -n 1 "$f" | grep -q "^#!.*[/ ]$2\$" && echo "$f" ;;
+        esac
+    done
 }
 
 sources="cli/*.cpp image/*.cpp"
 
-if command -v clang-tidy >/dev/null 2>&1; then
+if have clang-tidy; then
     # Its count of warnings in system headers goes to standard error; drop that.
-    # shellcheck disable=SC2086
-    clang-tidy -p "$build" --quiet $sources 2>"$build/clang-tidy.log" || status=1
+    tidy=0
+    # shellcheck disable=SC2086 # the sources are globs
+    clang-tidy -p "$build" --quiet $sources 2>"$build/clang-tidy.log" || tidy=1
     grep -v -e 'warnings generated' -e '^Suppressed ' -e 'Use -header-filter' "$build/clang-tidy.log" >&2
-    [ $status -eq 0 ] && echo "lint: clang-tidy clean"
-else
-    missing clang-tidy clang-tidy
+    if [ $tidy -eq 0 ]; then echo "lint: clang-tidy clean"; else status=1; fi
 fi
 
-if command -v cppcheck >/dev/null 2>&1; then
+if have cppcheck; then
     if cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
         --std=c++17 --language=c++ --quiet -I image -I cli cli image fuzz; then
         echo "lint: cppcheck clean"
     else
         status=1
     fi
-else
-    missing cppcheck cppcheck
+fi
+
+# Every severity counts, style included.
+if have shellcheck; then
+    list=$(kind sh '\(ba\|da\)\?sh')
+    if printf '%s\n' "$list" | tr '\n' '\0' | xargs -0 shellcheck --severity=style; then
+        echo "lint: shellcheck clean ($(printf '%s\n' "$list" | wc -l) files)"
+    else
+        status=1
+    fi
+fi
+
+if have pyflakes3; then
+    list=$(kind python 'python3\?')
+    if printf '%s\n' "$list" | tr '\n' '\0' | xargs -0 pyflakes3; then
+        echo "lint: pyflakes clean ($(printf '%s\n' "$list" | wc -l) files)"
+    else
+        status=1
+    fi
 fi
 exit $status

@@ -10,21 +10,13 @@ src=$1 dir=$2 out=$3
 
 # The tools beyond the compiler, before anything is built: dpkg-buildflags
 # for the hardening flags, dpkg-shlibdeps and file for CPack's Depends.
-missing=0
-for need in dpkg-buildflags:dpkg-dev dpkg-shlibdeps:dpkg-dev file:file; do
-    tool=${need%%:*}
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "make deb: $tool not found; install the Debian package ${need#*:}" >&2
-        missing=1
-    fi
-done
-[ $missing -eq 0 ] || exit 1
+sh "$src/scripts/tools.sh" require "make deb" dpkg-buildflags dpkg-shlibdeps file || exit 1
 
 # Debian's hardening flags (stack protector, fortified calls, read-only
-# relocations); the optimisation stays the Release build's. They are asked
-# for in the source folder, as dpkg-buildpackage does: their
-# -ffile-prefix-map names the current folder, and the tree's paths must not
-# reach the program (through its build id) wherever make deb was run from.
+# relocations bound at start, PIE); the optimisation stays the Release
+# build's. They are asked for in the source folder, as dpkg-buildpackage
+# does: their -ffile-prefix-map, where dpkg-buildflags gives one, names the
+# current folder as the one that cmake/packaging.cmake maps for the .deb.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 flags() { (cd "$src" && dpkg-buildflags --get "$1"); }
 cxxflags="$(flags CPPFLAGS) $(flags CXXFLAGS)"

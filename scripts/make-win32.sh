@@ -7,10 +7,7 @@
 set -eu
 src=$1 dir=$2
 shift 2
-if ! command -v i686-w64-mingw32-g++ >/dev/null 2>&1; then
-    echo "make win32: i686-w64-mingw32-g++ not found; install the Debian package g++-mingw-w64-i686" >&2
-    exit 1
-fi
+sh "$src/scripts/tools.sh" require "make win32" i686-w64-mingw32-g++ || exit 1
 sh "$src/scripts/variant-build.sh" "$src" "$dir" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/i686-w64-mingw32.cmake" \
     -DCMAKE_BUILD_TYPE=Release "$@"
 # The zip's name as configure gave it to CPack (cmake/packaging.cmake).

@@ -15,6 +15,7 @@
 #include "inputs.hpp"
 #include "layout.hpp"
 #include "scripted_stream.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -62,16 +63,14 @@ TEST(ConversionRun, EmptyArgumentVectorGetsUsageWithAFallbackName)
 TEST(ConversionRun, OutOfMemoryEndsInItsStatusAndMessage)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "bin2ram-cli-test-out-of-memory";
-    fs::create_directories(dir);
+    const temp_folder dir;
     // Names longer than a short-string buffer, so that a path must allocate.
-    std::string in_name = (dir / "a-program-with-a-long-name.bin").string();
-    std::string out_name = (dir / "a-module-with-a-long-name.vhd").string();
+    std::string in_name = dir / "a-program-with-a-long-name.bin";
+    std::string out_name = dir / "a-module-with-a-long-name.vhd";
     std::FILE* bin = std::fopen(in_name.c_str(), "w");
     ASSERT_NE(bin, nullptr);
     std::fputs("lead 0000000000000001\n", bin);
     std::fclose(bin);
-    fs::remove(out_name);
 
     char self[] = "bin2ram";
     char* argv[] = {self, in_name.data(), out_name.data(), nullptr};
@@ -85,7 +84,6 @@ TEST(ConversionRun, OutOfMemoryEndsInItsStatusAndMessage)
     // from the allocations alone.
     EXPECT_EQ(run(3, argv).status, 1);
     EXPECT_TRUE(fs::exists(out_name));
-    fs::remove_all(dir);
 }
 
 // A run whose INFILE fails part way, or whose OUTFILE is full, or both, with
@@ -114,8 +112,8 @@ TEST_P(ConversionJudged, FirstOfWriteReadAndCountIsTold)
     read_script script{c.input};
     std::FILE* in = open_script(script);
     ASSERT_NE(in, nullptr);
-    const std::string out_name =
-        (std::filesystem::temp_directory_path() / ("bin2ram-cli-test-" + std::string(c.name) + ".vhd")).string();
+    const temp_folder dir;
+    const std::string out_name = dir / "out.vhd";
     std::FILE* out = std::fopen(c.full_disk ? "/dev/full" : out_name.c_str(), "w");
     ASSERT_NE(out, nullptr);
     std::setvbuf(out, nullptr, _IONBF, 0);
@@ -136,7 +134,6 @@ TEST_P(ConversionJudged, FirstOfWriteReadAndCountIsTold)
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);)
         lines.push_back(line);
-    std::filesystem::remove(out_name);
     ASSERT_GE(lines.size(), layout::line_count(0));
     const std::size_t words = static_cast<std::size_t>(c.words);
     for (std::size_t i = 0; i < words; ++i)

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +19,7 @@
 #include "conversion_run.hpp"
 #include "file_system.hpp"
 #include "scripted_stream.hpp"
+#include "test_support.hpp"
 #include "unix/file_identity.hpp"
 
 namespace {
@@ -39,19 +39,12 @@ void save(const fs::path& path, const std::string& data)
     std::ofstream(path, std::ios::binary) << data;
 }
 
-// A folder of the test's own, removed whatever the outcome.
 class OpenOutput : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "bin2ram-open-output-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        save(dir / "prog.bin", program);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { save(dir / "prog.bin", program); }
 
-    fs::path dir;
+    temp_folder folder;
+    const fs::path dir = folder.path;
 };
 
 // The name is made a link to INFILE only after INFILE is open, as another

@@ -14,6 +14,7 @@
 
 #include "bin_reader.hpp"
 #include "scripted_stream.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -95,7 +96,7 @@ class ReaderTokens : public ::testing::TestWithParam<token_case> {};
 
 TEST_P(ReaderTokens, SplitsOnTheSixWhiteSpaceCharactersOnly)
 {
-    EXPECT_EQ(tokens_of(GetParam().input), GetParam().tokens);
+    EXPECT_PRED_FORMAT2(same_tokens, tokens_of(GetParam().input), GetParam().tokens);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,7 +138,7 @@ TEST(ReaderBlocks, TokensAcrossBlockBoundariesAreWhole)
         input += across + "\n";
         const std::string huge(3 * read_block_size + 5, '1');  // longer than several blocks
         input += huge + "\r\n" + w2;
-        EXPECT_EQ(tokens_of(input), (std::vector<std::string>{across, huge, w2})) << "shift " << shift;
+        EXPECT_PRED_FORMAT2(same_tokens, tokens_of(input), (std::vector<std::string>{across, huge, w2})) << "shift " << shift;
     }
 }
 
@@ -149,7 +150,7 @@ TEST(ReaderBlocks, TokenOfManyBlocksIsStreamedInPieces)
         const std::string huge(40 * read_block_size + 11, '0');
         input += "lead " + huge + " " + w1;
         const read_result r = read_bytes(input);
-        EXPECT_EQ(r.words, (std::vector<std::string>{"lead", huge, w1})) << "shift " << shift;
+        EXPECT_PRED_FORMAT2(same_tokens, r.words, (std::vector<std::string>{"lead", huge, w1})) << "shift " << shift;
         EXPECT_LE(r.longest_piece, read_block_size) << "shift " << shift;
         EXPECT_GE(r.pieces, 2 + 40 + 1) << "shift " << shift;
     }
@@ -159,7 +160,8 @@ TEST(ReaderBlocks, SeparatorAtBlockEndEndsTheToken)
 {
     std::string input(read_block_size - 1, 'a');
     input += " b";
-    EXPECT_EQ(tokens_of(input), (std::vector<std::string>{std::string(read_block_size - 1, 'a'), "b"}));
+    EXPECT_PRED_FORMAT2(same_tokens, tokens_of(input),
+                        (std::vector<std::string>{std::string(read_block_size - 1, 'a'), "b"}));
 }
 
 // A token that fills the rest of a block exactly, with its separator first in
@@ -173,7 +175,7 @@ TEST(ReaderBlocks, TokenFillingTheBlockEndsAtTheNextBlocksSeparator)
         if (!before.empty())
             want.insert(want.begin(), std::string(before, 0, before.find_first_of(" \n")));
         const read_result r = read_bytes(input);
-        EXPECT_EQ(r.words, want) << "after " << before.size() << " bytes";
+        EXPECT_PRED_FORMAT2(same_tokens, r.words, want) << "after " << before.size() << " bytes";
         EXPECT_EQ(r.pieces, want.size()) << "after " << before.size() << " bytes";
     }
 }
@@ -184,7 +186,7 @@ TEST(ReaderBlocks, SixteenByteWordEndsTheData)
 {
     for (const std::size_t size : {std::size_t{21}, read_block_size - 1, read_block_size, 2 * read_block_size}) {
         const std::string input = "lead" + std::string(size - 4 - w1.size(), ' ') + w1;
-        EXPECT_EQ(tokens_of(input), (std::vector<std::string>{"lead", w1})) << size << " bytes";
+        EXPECT_PRED_FORMAT2(same_tokens, tokens_of(input), (std::vector<std::string>{"lead", w1})) << size << " bytes";
     }
 }
 
@@ -209,7 +211,7 @@ TEST_P(ReaderEnds, NothingIsReadAfterTheEndOrAnError)
     std::FILE* in = open_script(script);
     ASSERT_NE(in, nullptr);
     const std::unique_ptr<bin_input> input = new_input(in);
-    EXPECT_EQ(read_words(*input).words, GetParam().tokens);
+    EXPECT_PRED_FORMAT2(same_tokens, read_words(*input).words, GetParam().tokens);
     EXPECT_EQ(std::ferror(in) != 0, GetParam().error);
     EXPECT_EQ(script.step, GetParam().steps_taken);
     std::string_view piece;
@@ -267,7 +269,7 @@ TEST_P(ReaderTerminal, OneCtrlDEndsTheInput)
     std::FILE* in = fdopen(terminal, "r");
     ASSERT_NE(in, nullptr);
     const std::unique_ptr<bin_input> input = new_input(in);
-    EXPECT_EQ(read_words(*input).words, GetParam().tokens);
+    EXPECT_PRED_FORMAT2(same_tokens, read_words(*input).words, GetParam().tokens);
     std::fclose(in);
     close(master);
 }
@@ -297,7 +299,7 @@ TEST_P(ReaderLeading, SkipReportsWhetherThereWasATokenAndKeepsTheRest)
     bin_input input;
     start_input(input, in);
     EXPECT_EQ(skip_leading_token(input), GetParam().had_token);
-    EXPECT_EQ(read_words(input).words, GetParam().words);
+    EXPECT_PRED_FORMAT2(same_tokens, read_words(input).words, GetParam().words);
     std::fclose(in);
 }
 

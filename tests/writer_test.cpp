@@ -11,6 +11,7 @@
 #include "inputs.hpp"
 #include "layout.hpp"
 #include "ram_writer.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -121,9 +122,9 @@ TEST(WriterLayout, LongTokensAreCopiedWhole)
     const std::vector<std::string> lines =
         lines_of(convert(lead + " " + huge + " 01\n" + huge + "0", "o").text);
     EXPECT_EQ(lines.size(), layout::line_count(3));
-    EXPECT_EQ(lines[load_line(0)], element(huge));
+    EXPECT_PRED_FORMAT2(same_text, lines[load_line(0)], element(huge));
     EXPECT_EQ(lines[load_line(1)], element("01"));
-    EXPECT_EQ(lines[load_line(2)], element(huge + "0"));
+    EXPECT_PRED_FORMAT2(same_text, lines[load_line(2)], element(huge + "0"));
     EXPECT_EQ(lines[load_line(3)], element(layout::zero_word));
 }
 
@@ -177,14 +178,14 @@ TEST(WriterOutput, TextCrossesBlocksInOrderAndStopsAfterAFailure)
     flush_output(out);
     EXPECT_FALSE(out.failed);
     std::fflush(mem);
-    EXPECT_EQ(std::string(buf, size), want);
+    EXPECT_PRED_FORMAT2(same_text, std::string(buf, size), want);
 
     out.failed = true;
     put_text(out, "lost");
     put_element_line(out, "lost");
     flush_output(out);
     std::fflush(mem);
-    EXPECT_EQ(std::string(buf, size), want);
+    EXPECT_PRED_FORMAT2(same_text, std::string(buf, size), want);
     std::fclose(mem);
     std::free(buf);
 }
@@ -197,7 +198,7 @@ TEST(WriterLayout, DemoMatchesGoldenFile)
     std::stringstream bin_text, golden_text;
     bin_text << bin.rdbuf();
     golden_text << golden.rdbuf();
-    EXPECT_EQ(convert(bin_text.str(), "demo.vhd").text, golden_text.str());
+    EXPECT_PRED_FORMAT2(same_text, convert(bin_text.str(), "demo.vhd").text, golden_text.str());
 }
 
 }  // namespace

@@ -41,10 +41,26 @@ drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/bin2ram.1.gz
 LIST
     sort -k3 "$work/expected" | diff "$work/listing" - || fail "the package holds other files than listed above"
+    # README.md's table of the files the package installs, in backquotes.
+    awk '$1 !~ /^d/ { sub(/^\./, "", $3); print $3 }' "$work/listing" | sort >"$work/files"
+    q=$(printf '\140')
+    sed -n '/^### The Debian package/,/^### /p' "$src/README.md" | grep -o "$q/usr/[^$q]*$q" | tr -d "$q" | sort -u \
+        | diff "$work/files" - || fail "README.md's list of the package's files is not what it installs"
 
     dpkg-deb -x "$deb" "$work/root"
-    file -b "$work/root/usr/bin/bin2ram" | grep -q 'dynamically linked' \
-        || fail "usr/bin/bin2ram is not dynamically linked: $(file -b "$work/root/usr/bin/bin2ram")"
+    program=$work/root/usr/bin/bin2ram
+    file -b "$program" | grep -q 'dynamically linked' \
+        || fail "usr/bin/bin2ram is not dynamically linked: $(file -b "$program")"
+    # Debian's hardening (make-deb.sh): a position-independent executable
+    # whose relocations are read-only and bound at start.
+    readelf -d "$program" >"$work/dynamic"
+    readelf -hlW "$program" >"$work/headers"
+    flags=$(grep -i flags "$work/dynamic" || true)
+    grep -Eq '\(FLAGS\) +(.* )?BIND_NOW( |$)' "$work/dynamic" || fail "usr/bin/bin2ram lacks FLAGS BIND_NOW: $flags"
+    grep -Eq '\(FLAGS_1\) +Flags:.* NOW( |$)' "$work/dynamic" || fail "usr/bin/bin2ram lacks FLAGS_1 NOW: $flags"
+    grep -Eq '\(FLAGS_1\) +Flags:.* PIE( |$)' "$work/dynamic" || fail "usr/bin/bin2ram lacks FLAGS_1 PIE: $flags"
+    grep -Eq '^ +Type: +DYN ' "$work/headers" || fail "usr/bin/bin2ram is not position-independent: $(grep Type: "$work/headers")"
+    grep -Eq '^ +GNU_RELRO ' "$work/headers" || fail "usr/bin/bin2ram has no read-only relocations (GNU_RELRO)"
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
     for lib in libc6 libstdc++6; do

@@ -1,6 +1,6 @@
 # bin2ram_e2e_cases(LEG <leg> EXE <program> [PLATFORM <platform>] [RUNNER <command>]
 #                   [LAUNCHER <exe>] [CASES <id>...] [ARGS <run_table.py arguments>...]
-#                   [TOOL <command>... PACKAGE <deb>...] [FIXTURE <variant>...]
+#                   [TOOL <command>...] [FIXTURE <variant>...]
 #                   [PREFIX <command>...] [PROPERTIES <test properties>...])
 #
 # Registers the cases of the end-to-end table (run_table.py) that run on
@@ -19,7 +19,7 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEP
 
 function(bin2ram_e2e_cases)
   cmake_parse_arguments(E "" "LEG;EXE;PLATFORM;RUNNER;LAUNCHER"
-                        "CASES;ARGS;TOOL;PACKAGE;FIXTURE;PREFIX;PROPERTIES" ${ARGN})
+                        "CASES;ARGS;TOOL;FIXTURE;PREFIX;PROPERTIES" ${ARGN})
   if(NOT E_PLATFORM)
     set(E_PLATFORM linux)
   endif()
@@ -51,7 +51,7 @@ function(bin2ram_e2e_cases)
     set(command ${E_PREFIX} ${Python3_EXECUTABLE} ${BIN2RAM_RUN_TABLE} ${BIN2RAM_RUN_TABLE_FILES}
         --exe ${E_EXE} ${platform} ${E_ARGS} --case ${id})
     if(E_TOOL)
-      bin2ram_tool_test(NAME ${name} TOOL ${E_TOOL} PACKAGE ${E_PACKAGE} FIXTURE ${E_FIXTURE} COMMAND ${command})
+      bin2ram_tool_test(NAME ${name} TOOL ${E_TOOL} FIXTURE ${E_FIXTURE} COMMAND ${command})
     else()
       add_test(NAME ${name} COMMAND ${command})
       set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)

@@ -41,6 +41,10 @@ import time
 from dataclasses import dataclass, field
 from typing import Callable, Dict, List, Optional
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import skip  # noqa: E402  (scripts/skip.py: the suite's one way to skip)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from difference import first_difference  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 from inputs import bin_file, split_words, token_bytes, words16, write, write_blocks  # noqa: E402
 from layout import LOAD_WORDS, Model, check_golden, element  # noqa: E402
@@ -114,9 +118,10 @@ class Case:
     closed_fds: tuple = ()
     # Stack limit for the program, in KiB (Linux only).
     limit_stack_kib: Optional[int] = None
-    # A reason why the case cannot run on this machine, or None; such a case
-    # is skipped, and fails under CI=true.
-    unavailable: Callable[[], Optional[str]] = lambda: None
+    # Why the case cannot run on this machine (a skip.Skip), or None: a
+    # missing tool, which fails under CI=true, or a capability the system
+    # lacks, which is skipped there too.
+    unavailable: skip.Requirement = lambda: None
     # Undoes what setup made outside the case's folder.
     teardown: Callable[[str], None] = lambda d: None
     # A command that starts the program, which follows it (Linux only).
@@ -615,10 +620,7 @@ def compare_blocks(path: str, eol: bytes, blocks) -> Optional[str]:
                 block = block.replace(b"\n", eol)
             got = f.read(len(block))
             if got != block:
-                at = next((i for i in range(min(len(got), len(block))) if got[i] != block[i]),
-                          min(len(got), len(block)))
-                return ("output file differs at byte %d, in line %d: %r, expected %r"
-                        % (pos + at, lines + got[:at].count(b"\n") + 1, got[at:at + 40], block[at:at + 40]))
+                return "output file " + first_difference(got, block, pos, lines + 1)
             pos += len(block)
             lines += block.count(b"\n")
         extra = f.read(40)
@@ -876,15 +878,45 @@ def hostile_cases() -> List[Case]:
     return cases
 
 
-def needs_root_and(tool: str, package: str, why: str) -> Callable[[], Optional[str]]:
-    """A case's `unavailable` for a case that needs root, to `why`, and `tool`."""
-    def unavailable() -> Optional[str]:
-        if os.geteuid() != 0:
-            return "needs root, to " + why
-        if shutil.which(tool) is None:
-            return "%s not found; install the Debian package %s" % (tool, package)
+def private_dev(d: str) -> Optional[str]:
+    """Mounts an empty /dev in a mount namespace of its own, as the case with
+    no /dev/null does (a chroot whose / is no mount point cannot)."""
+    return skip.run_probe(["unshare", "--mount", "--propagation", "private",
+                           "sh", "-c", "mount -t tmpfs none /dev && test ! -e /dev/null"], d)
+
+
+def private_tmpfs(d: str) -> Optional[str]:
+    """Mounts a tmpfs on a folder in a mount namespace of its own, as the
+    case of one inode number on two devices does."""
+    os.mkdir(os.path.join(d, "probe"))
+    return skip.run_probe(["unshare", "--mount", "--propagation", "private",
+                           "sh", "-c", "mount -t tmpfs none probe && : > probe/file"], d)
+
+
+def loop_device(node: bool) -> Callable[[str], Optional[str]]:
+    """Attaches a loop device to a file in the folder, and detaches it; with
+    `node`, also reads the device through a node of its own made there."""
+    def probe(d: str) -> Optional[str]:
+        image = os.path.join(d, "probe.img")
+        write(image, bytes(8192))
+        found = subprocess.run(["losetup", "--find", "--show", image], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if found.returncode != 0:
+            said = found.stderr.decode(errors="replace").strip().splitlines()
+            return said[0] if said else "losetup --find --show exited %d" % found.returncode
+        dev = found.stdout.decode().strip()
+        try:
+            if node:
+                path = os.path.join(d, "probe.node")
+                os.mknod(path, 0o600 | stat.S_IFBLK, os.stat(dev).st_rdev)
+                with open(path, "rb") as f:
+                    f.read(512)
+        except OSError as e:
+            return "%s: %s" % (path, e.strerror)
+        finally:
+            subprocess.run(["losetup", "--detach", dev], check=False)
         return None
-    return unavailable
+    return probe
 
 
 def with_demo_bin(infile: str, args: List[str]) -> Callable[[str], List[str]]:
@@ -961,7 +993,10 @@ def lost_data_cases() -> List[Case]:
         add(Case("same block device %s: refused, not overwritten" % how, same_block_device(second_node), -3,
                  lambda c: progress(3, attached["dev"]), lambda c: MSG_SAME,
                  untouched=lambda d: {"disk.img": image}, only=linux,
-                 unavailable=needs_root_and("losetup", "mount", "attach a loop device"), teardown=detach))
+                 unavailable=skip.all_of(skip.root("attach a loop device"), skip.tool("losetup"),
+                                         skip.tries("read a loop device through a node of its own" if second_node
+                                                   else "attach a loop device", loop_device(second_node))),
+                 teardown=detach))
 
     # Closed standard descriptors: INFILE and OUTFILE must not take them, or
     # the progress text lands in the module. Names of some 3000 bytes make
@@ -982,7 +1017,8 @@ def lost_data_cases() -> List[Case]:
              lambda c: b"Error: Cannot open /dev/null\n", untouched=lambda d: {"in.bin": DEMO_BIN, "out.vhd": None},
              wrapper=("unshare", "--mount", "--propagation", "private", "sh", "-c",
                       'mount -t tmpfs none /dev && exec "$@" <&-', "sh"),
-             unavailable=needs_root_and("unshare", "util-linux", "mount an empty /dev in a namespace of its own"),
+             unavailable=skip.all_of(skip.root("mount an empty /dev in a namespace of its own"), skip.tool("unshare"),
+                                     skip.tries("mount an empty /dev in a private mount namespace", private_dev)),
              only=linux))
 
     # Line ends in OUTFILE's name: the header stays one comment line, the
@@ -1035,7 +1071,8 @@ def lost_data_cases() -> List[Case]:
                       'mkdir a b && mount -t tmpfs none a && mount -t tmpfs none b && cp demo.bin a/prog.bin'
                       ' && "$@"; s=$?; cp b/out.vhd out.vhd'
                       ' && [ "$(stat -c %i a/prog.bin)" = "$(stat -c %i b/out.vhd)" ] || s=99; exit $s', "sh"),
-             unavailable=needs_root_and("unshare", "util-linux", "mount two tmpfs in a namespace of its own"),
+             unavailable=skip.all_of(skip.root("mount two tmpfs in a namespace of its own"), skip.tool("unshare"),
+                                     skip.tries("mount a tmpfs in a private mount namespace", private_tmpfs)),
              only=linux))
     cases += standard_output_cases()
     return cases
@@ -1155,7 +1192,7 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
         for stream, got, want in (("stdout", stdout, text(case.stdout(ctx))),
                                   ("stderr", stderr, text(case.stderr(ctx)))):
             if got != want:
-                problems.append("%s %r, expected %r" % (stream, got[:400], want[:400]))
+                problems.append("%s %s" % (stream, first_difference(got, want)))
         if case.outfile is not None:
             # A backslash in OUTFILE is a folder separator on Windows.
             path = os.path.join(d, case.outfile.replace("\\", "/") if ctx.platform.name == "win32" else case.outfile)
@@ -1170,10 +1207,7 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
                     got = f.read()
                 want = model.file(header_name(enc(case.shown_outfile or case.outfile)), case.words(d), eol)
                 if got != want:
-                    at = next((i for i in range(min(len(got), len(want))) if got[i] != want[i]),
-                              min(len(got), len(want)))
-                    problems.append("output file differs at byte %d (%d bytes, expected %d): %r vs %r"
-                                    % (at, len(got), len(want), got[at:at + 40], want[at:at + 40]))
+                    problems.append("output file " + first_difference(got, want))
         for rel, content in before.items():
             path = os.path.join(d, rel)
             if content is None:
@@ -1341,26 +1375,25 @@ def main() -> int:
         return 0
     ctx = Ctx(platform, os.path.abspath(opts.exe), sanitized=opts.sanitized,
               launcher=opts.launcher and os.path.abspath(opts.launcher))
-    passed = failed = skipped = 0
+    # A case of another platform is not a skip: nothing could make it run here.
+    passed = failed = skipped = elsewhere = 0
     for case, cid in zip(cases, ids):
         if opts.case and cid not in opts.case:
             continue
         if opts.only and not any(s in case.name for s in opts.only):
             continue
         if not for_platform(case):
-            skipped += 1
+            elsewhere += 1
             if opts.case:
-                print("SKIP: %s: not a case for this platform" % cid)
+                print("%s: a case for other platforms" % cid)
             continue
         why_not = case.unavailable()
         if why_not:
-            if os.environ.get("CI") == "true":
+            print(skip.line(why_not, case.name))
+            if skip.fails(why_not):
                 failed += 1
-                print("FAIL", case.name)
-                print("    cannot run here under CI=true: " + why_not)
             else:
                 skipped += 1
-                print("skip", case.name + ": " + why_not)
             continue
         problems = run_case(case, ctx, model, opts.keep)
         if problems:
@@ -1371,7 +1404,7 @@ def main() -> int:
         else:
             passed += 1
             print("ok  ", case.name)
-    print("%d passed, %d failed, %d skipped" % (passed, failed, skipped))
+    print("%d passed, %d failed, %d skipped; %d for other platforms" % (passed, failed, skipped, elsewhere))
     if failed:
         return 1
     # Only skips: CTest counts the run as skipped (SKIP_RETURN_CODE).

@@ -18,11 +18,17 @@ copy() {
     cp "$src/examples/Makefile" "$src/examples/CMakeLists.txt" "$src/examples/bin2ram.cmake" \
         "$src/examples/demo.bin" "$1/"
 }
+# The Makefile's recipe runs `bin2ram` as the shell finds it, as README.md
+# shows it, so the program under test comes first on the PATH: a path with
+# a space or a quote in it would not survive the recipe's shell as
+# BIN2RAM=PATH.
+mkdir "$work/bin"
+ln -s "$exe" "$work/bin/bin2ram"
 # build DIR: one build of the copy in DIR; prints the output; the status is
 # the build's. ram.vhd ends up in DIR/out.
 build() {
     case $kind in
-    make) make -C "$1" BIN2RAM="$exe" >"$1/build.log" 2>&1 ;;
+    make) PATH="$work/bin:$PATH" make -C "$1" >"$1/build.log" 2>&1 ;;
     cmake)
         # Ninja, because it keeps the output of a failed command, as
         # CMake's Makefiles do not: only the recipe itself deletes it.
@@ -48,7 +54,7 @@ fi
 cmp "$(out "$good")/ram.vhd" "$work/expected.vhd" || fail "ram.vhd is not the demo's module"
 if [ "$kind" = make ]; then
     grep -q 'ram_module' "$good/work-obj93.cf" || fail "GHDL's library does not hold ram_module"
-    make -q -C "$good" BIN2RAM="$exe" || fail "a second make still has work to do"
+    PATH="$work/bin:$PATH" make -q -C "$good" || fail "a second make still has work to do"
 fi
 
 bad=$work/too-long

@@ -1,21 +1,31 @@
 #!/bin/sh
 # check-reproducible.sh SOURCE_DIR WORK_DIR DEB_DIR ZIP
-# The .deb and the zip carry no build time, so that the same source gives the
-# same bytes:
+# The .deb and the zip carry no build time, no builder and no umask, so that
+# the same source gives the same bytes:
 #   - the packages built from the tree itself (DEB_DIR's bin2ram_*.deb and
 #     ZIP) carry the time of the last commit, or, outside a git checkout, the
 #     date of the top entry of doc/changelog;
-#   - `make deb` and `make win32`, typed in two copies of the tree in
-#     different folders (neither a git checkout), write the paths they print,
-#     and give byte-identical packages that carry the changelog's date;
+#   - `make deb` and `make win32`, typed in two copies of the tree (neither a
+#     git checkout), write the paths they print, and give byte-identical
+#     packages that carry the changelog's date. One copy is built under
+#     umask 022 by the caller; the other, in a folder whose path holds a
+#     space and a quote, checked out and built under umask 077, by nobody
+#     when the caller is root (otherwise by the caller too). In the packages
+#     of that one, folders are 0755, files 0644, the program 0755, all
+#     owned by root, and lintian finds nothing to warn of in its .deb;
 #   - a SOURCE_DATE_EPOCH of the caller's is kept, and at the tree's time a
 #     copy gives the tree's own packages.
+# Everything runs nine hours east of UTC: the zip stores local times, and
+# the packing fixes the time zone itself.
 set -eu
 src=$1 work=$2 debdir=$3 zip=$4
 fail() { echo "FAIL: $*"; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
 check_times() { python3 "$here/archive_times.py" "$@"; }
+# The inner builds take the suite's JOBS (make test JOBS=N).
+jobs=${BIN2RAM_VARIANT_JOBS:-4}
 unset MAKEFLAGS MFLAGS MAKELEVEL BUILD WIN32_BUILD CMAKE JOBS CMAKE_ARGS PREFIX DESTDIR SOURCE_DATE_EPOCH
+export TZ=JST-9
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -31,41 +41,70 @@ set -- "$debdir"/bin2ram_*.deb
 fixture_deb=$1
 check_times "$tree_time" "$fixture_deb" "$zip"
 
-# make TARGET in copy DIR; prints the paths written, as the target says.
+# The other builder: nobody, when root runs this; the copy goes in folders of
+# its own that nobody may enter (WORK_DIR may lie below a private folder).
+if [ "$(id -u)" = 0 ]; then
+    uid=$(id -u nobody) gid=$(id -g nobody)
+    other() { setpriv --reuid="$uid" --regid="$gid" --clear-groups env HOME=/nonexistent "$@"; }
+    reach=$(mktemp -d)
+    trap 'rm -rf "$reach"' EXIT
+else
+    other() { "$@"; }
+    reach=$work
+fi
+mkdir -p "$reach/sp ace/it's"
+chmod 755 "$reach" "$reach/sp ace" "$reach/sp ace/it's"
+
+# make_in DIR TARGET UMASK [RUNNER]: make TARGET in the copy DIR under UMASK,
+# run through RUNNER (other) if given; prints the paths written, as the
+# target says.
 make_in() {
-    (cd "$1" && make "$2") >"$1.$2.log" 2>&1 || { cat "$1.$2.log"; fail "make $2 in $1 failed"; } >&2
-    sed -n "s/^$2: wrote //p" "$1.$2.log" | sed 's/ and / /'
+    dir=$1 target=$2 mask=$3
+    shift 3
+    (cd "$dir" && umask "$mask" && "$@" make "$target" JOBS="$jobs") >"$dir.$target.log" 2>&1 \
+        || { cat "$dir.$target.log"; fail "make $target in $dir failed"; } >&2
+    sed -n "s/^$target: wrote //p" "$dir.$target.log" | sed 's/ and / /'
 }
-for copy in "$work/one/bin2ram" "$work/another/folder/bin2ram-copy"; do
+one=$work/one/bin2ram
+two="$reach/sp ace/it's/bin2ram-copy"
+for copy in "$one" "$two"; do
     sh "$here/copy-tree.sh" "$src" "$copy"
-    deb=$(make_in "$copy" deb)
-    win32=$(make_in "$copy" win32)
+    if [ "$copy" = "$one" ]; then
+        set -- 022
+    else
+        # As git checks the tree out under umask 077.
+        chmod -R go= "$copy"
+        if [ "$(id -u)" = 0 ]; then chown -R "$uid:$gid" "$copy"; fi
+        set -- 077 other
+    fi
+    deb=$(make_in "$copy" deb "$@")
+    win32=$(make_in "$copy" win32 "$@")
     for path in $deb $win32; do
         [ -f "$copy/$path" ] || fail "make in $copy says it wrote $path, which is not there"
     done
     # The zip is the last path make win32 names.
-    echo "$copy/$deb $copy/${win32##* }" >>"$work/packages"
+    printf '%s\n%s\n' "$copy/$deb" "$copy/${win32##* }" >>"$work/packages"
 done
-read -r deb_one zip_one <<EOF
-$(sed -n 1p "$work/packages")
-EOF
-read -r deb_two zip_two <<EOF
-$(sed -n 2p "$work/packages")
-EOF
+deb_one=$(sed -n 1p "$work/packages") zip_one=$(sed -n 2p "$work/packages")
+deb_two=$(sed -n 3p "$work/packages") zip_two=$(sed -n 4p "$work/packages")
+echo "built by $(id -un) under umask 022 and by $(other id -un) under umask 077:"
 sha256sum "$deb_one" "$deb_two" "$zip_one" "$zip_two"
-cmp "$deb_one" "$deb_two" || fail "two copies of the tree give different .deb files"
-cmp "$zip_one" "$zip_two" || fail "two copies of the tree give different zip files"
+python3 "$here/archive_modes.py" "$deb_two" "$zip_two"
+cmp "$deb_one" "$deb_two" || fail "the two copies of the tree give different .deb files"
+cmp "$zip_one" "$zip_two" || fail "the two copies of the tree give different zip files"
 check_times "$changelog_time" "$deb_one" "$zip_one"
+lintian --fail-on error,warning "$deb_two" >"$work/lintian.log" 2>&1 \
+    || { grep -v '^running with root privileges' "$work/lintian.log"; fail "lintian warns of the .deb built under umask 077"; }
+echo "lintian: no errors and no warnings in the .deb built under umask 077"
 
 # The caller's time, packed again in the first copy; with the tree's time the
 # packages are those built from the tree itself by the tests, from another
 # folder and another current folder.
-one=$work/one/bin2ram
 for epoch in 1000000000 "$tree_time"; do
-    (cd "$one" && SOURCE_DATE_EPOCH=$epoch make deb win32) >"$work/caller.log" 2>&1 \
+    (cd "$one" && SOURCE_DATE_EPOCH=$epoch make deb win32 JOBS="$jobs") >"$work/caller.log" 2>&1 \
         || { cat "$work/caller.log"; fail "make deb win32 with SOURCE_DATE_EPOCH=$epoch failed"; }
     check_times "$epoch" "$deb_one" "$zip_one"
 done
 cmp "$deb_one" "$fixture_deb" || fail "the copy's .deb at the tree's time is not the tree's own"
 cmp "$zip_one" "$zip" || fail "the copy's zip at the tree's time is not the tree's own"
-echo "ok: byte-identical packages from two folders, each member at the time of the source"
+echo "ok: byte-identical packages from two folders, builders and umasks, each member at the time of the source"

@@ -1,13 +1,15 @@
 #!/bin/sh
 # check-targets.sh SOURCE_DIR WORK_DIR CASE
 # The make targets as a user types them, with the default BUILD, in a copy of
-# the tree:
+# the tree in a folder whose path holds a space and a quote:
 #   tools    without dpkg-buildflags, dpkg-shlibdeps or file, `make deb` says
 #            in one line which command is missing and which Debian package
 #            holds it, and fails before it builds anything
 #   targets  `make demo`, `make install PREFIX=...` and `make deb` each write
 #            exactly the paths they print, the ones README.md names, and
-#            `make clean` removes what they made
+#            `make clean` removes what they made; `make install` under
+#            umask 077 makes its folders 0755 and its files 0644 (the
+#            program 0755) and installs the files README.md lists
 #   root     root's `make install` before any build, in a tree owned by
 #            someone else, leaves nothing in build/ that its owner cannot
 #            rebuild, install from or remove (skipped unless run as root)
@@ -15,18 +17,22 @@ set -eu
 src=$1 work=$2/$3 case=$3
 fail() { echo "FAIL: $*"; exit 1; }
 # As typed at a prompt: nothing from an outer make or from the environment
-# sets the Makefile's variables.
+# sets the Makefile's variables, but for JOBS, which the inner builds take
+# from the suite's (make test JOBS=N).
+jobs=${BIN2RAM_VARIANT_JOBS:-4}
 unset MAKEFLAGS MFLAGS MAKELEVEL BUILD WIN32_BUILD CMAKE JOBS CMAKE_ARGS PREFIX DESTDIR FUZZ_SECONDS
-tree=$work/bin2ram
+folder="sp ace/it's"
+tree=$work/$folder/bin2ram
 mkdir -p "$work"
 if [ "$case" = root ]; then
     # The owner of the copy must reach it, and the build folder may lie below
-    # a private one (a clone in a folder of mktemp -d): the copy goes in a
-    # folder of its own that anyone may enter.
+    # a private one (a clone in a folder of mktemp -d): the copy goes in
+    # folders of its own that anyone may enter.
     reach=$(mktemp -d)
     trap 'rm -rf "$reach"' EXIT
-    chmod 755 "$reach"
-    tree=$reach/bin2ram
+    mkdir -p "$reach/$folder"
+    chmod 755 "$reach" "$reach/${folder%%/*}" "$reach/$folder"
+    tree=$reach/$folder/bin2ram
 fi
 sh "$(dirname "$0")/copy-tree.sh" "$src" "$tree"
 cd "$tree"
@@ -47,16 +53,18 @@ wrote() { sed -n "s/^$1: wrote //p" "$log" | tail -n 1; }
 case $case in
 tools)
     # A PATH that has every command of this one but TOOL.
-    for need in dpkg-buildflags:dpkg-dev dpkg-shlibdeps:dpkg-dev file:file; do
-        tool=${need%%:*} package=${need#*:}
+    for tool in dpkg-buildflags dpkg-shlibdeps file; do
+        package=$(sh "$src/scripts/tools.sh" packages "$tool")
         bin=$work/path-without-$tool
         mkdir -p "$bin"
-        for dir in $(echo "$PATH" | tr ':' ' '); do
+        # The PATH's folders, split at its colons alone.
+        # shellcheck disable=SC2086
+        (IFS=:; for dir in $PATH; do
             # A name already linked from an earlier folder stays, as on the PATH.
             if [ -d "$dir" ]; then ln -s "$dir"/* "$bin"/ 2>/dev/null || true; fi
-        done
+        done)
         rm -f "$bin/$tool"
-        if PATH=$bin run make deb; then fail "make deb without $tool passed"; fi
+        if PATH=$bin run make deb JOBS="$jobs"; then fail "make deb without $tool passed"; fi
         line="make deb: $tool not found; install the Debian package $package"
         grep -qxF "$line" "$log" || fail "make deb without $tool does not say: $line"
         [ ! -e build/deb ] || fail "make deb without $tool built something first"
@@ -64,15 +72,19 @@ tools)
     echo "ok: make deb names the missing command and its package, and builds nothing"
     ;;
 targets)
-    run make demo || fail "make demo failed"
+    run make demo JOBS="$jobs" || fail "make demo failed"
     demo=$(wrote demo)
     [ "$demo" = build/demo.vhd ] || fail "make demo says it wrote '$demo', not build/demo.vhd"
     grep -qF "into $demo" "$src/README.md" || fail "README.md does not name $demo"
     sed "1s|^-- demo\.vhd |-- $demo |" "$src/tests/golden/demo.vhd" | cmp - "$demo" \
         || fail "$demo is not the demo's module"
 
+    # Into a prefix that does not exist yet, so that make install makes
+    # every folder of it, under the umask that would keep them private.
     prefix=$work/prefix
-    run make install PREFIX="$prefix" || fail "make install PREFIX=$prefix failed"
+    rm -rf "$prefix"
+    run sh -c 'umask 077 && exec "$@"' sh make install JOBS="$jobs" PREFIX="$prefix" \
+        || fail "make install PREFIX=$prefix failed"
     sed -n 's/^-- \(Installing\|Up-to-date\): //p' "$log" >"$work/installed"
     [ -s "$work/installed" ] || fail "make install printed no installed file"
     while read -r file; do
@@ -81,8 +93,16 @@ targets)
     status=0
     "$prefix/bin/bin2ram" >/dev/null 2>&1 || status=$?
     [ "$status" = 255 ] || fail "$prefix/bin/bin2ram without arguments exited $status, expected 255"
+    modes=$(cd "$prefix" && find . \( \( -type d ! -perm 0755 \) -o \( -type f ! -path ./bin/bin2ram ! -perm 0644 \) \
+        -o \( -path ./bin/bin2ram ! -perm 0755 \) \) -exec stat -c '%a %n' {} +)
+    [ -z "$modes" ] || fail "under umask 077, make install left other modes than 0755 and 0644: $modes"
+    # README.md names each installed file, under PREFIX, in backquotes.
+    (cd "$prefix" && find . -type f | sed 's|^\./||' | sort) >"$work/installed-files"
+    q=$(printf '\140')
+    sed -n '/^### From source/,/^### /p' "$src/README.md" | grep -Eo "$q(bin|share)/[^$q]*$q" | tr -d "$q" | sort -u \
+        | diff "$work/installed-files" - || fail "README.md's list of what make install installs is not what it installs"
 
-    run make deb || fail "make deb failed"
+    run make deb JOBS="$jobs" || fail "make deb failed"
     deb=$(wrote deb)
     version=$(sed -n 's/^project(bin2ram VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
     arch=$(dpkg --print-architecture)
@@ -100,8 +120,7 @@ targets)
     ;;
 root)
     if [ "$(id -u)" != 0 ]; then
-        echo "SKIP: not run as root: root's make install is not tried"
-        exit 77
+        exec python3 "$src/scripts/skip.py" cannot-run "not run as root: root's make install is not tried"
     fi
     owner=nobody
     uid=$(id -u $owner) gid=$(id -g $owner)
@@ -109,13 +128,13 @@ root)
     as_owner() { setpriv --reuid="$uid" --regid="$gid" --clear-groups "$@"; }
     as_owner test -w "$tree" || fail "$owner cannot write $tree"
     prefix=$work/prefix
-    run make install PREFIX="$prefix" || fail "root's make install before any build failed"
+    run make install JOBS="$jobs" PREFIX="$prefix" || fail "root's make install before any build failed"
     [ -x "$prefix/bin/bin2ram" ] || fail "root's make install did not install $prefix/bin/bin2ram"
     others=$(find build ! -user "$uid")
     [ -z "$others" ] || fail "root's make install left files in build/ that $owner does not own: $others"
-    run as_owner make demo || fail "$owner's make demo after root's make install failed"
+    run as_owner make demo JOBS="$jobs" || fail "$owner's make demo after root's make install failed"
     as_owner mkdir "$tree/prefix"
-    run as_owner make install PREFIX="$tree/prefix" || fail "$owner's make install after root's failed"
+    run as_owner make install JOBS="$jobs" PREFIX="$tree/prefix" || fail "$owner's make install after root's failed"
     run as_owner make clean || fail "$owner's make clean after root's make install failed"
     [ ! -e build ] || fail "$owner's make clean left build/"
     echo "ok: root's make install built as $owner, the owner of the tree, who can rebuild and clean"

@@ -10,7 +10,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
-"$exe" "$src/examples/demo.bin" ram.vhd >/dev/null || [ $? -eq 1 ] || fail "bin2ram could not convert the demo"
+status=0
+"$exe" "$src/examples/demo.bin" ram.vhd >/dev/null || status=$?
+[ "$status" -eq 1 ] || fail "bin2ram exited $status on the demo, expected 1"
 first=$(sed -n 2p "$src/examples/demo.bin")
 
 # testbench FILE USE_LINES: reads word 256 and asserts that it is the demo's

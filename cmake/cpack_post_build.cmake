@@ -1,0 +1,149 @@
+# Run by cpack on the packages it made (CPACK_POST_BUILD_SCRIPTS), before it
+# copies them out, so that they come out the same whoever builds them under
+# whatever umask. Two things of the builder's would stay in them:
+#   - the zip writer records the owner of each staged file, the builder's uid
+#     and gid, in the entry's Unix extra field (tag 0x7875), in its local
+#     header and again in the central directory: they are set to 0 (root);
+#   - the .deb's ar members (debian-binary, control.tar.gz, data.tar.gz) carry
+#     the mode their files got through the umask: it is set to 0644.
+# The fields are rewritten in place, as the layout read here has them; a
+# package laid out otherwise stops the packing.
+
+# The little-endian number of SIZE bytes at OFFSET of FILE, into OUT.
+function(bin2ram_le_number file offset size out)
+  file(READ "${file}" hex OFFSET ${offset} LIMIT ${size} HEX)
+  set(value "")
+  string(LENGTH "${hex}" length)
+  while(length GREATER 0)
+    math(EXPR length "${length} - 2")
+    string(SUBSTRING "${hex}" ${length} 2 byte)
+    string(APPEND value ${byte})
+  endwhile()
+  math(EXPR value "0x0${value}")
+  set(${out} ${value} PARENT_SCOPE)
+endfunction()
+
+# Writes the SIZE bytes of FROM (from its start) over the bytes at OFFSET of
+# FILE.
+function(bin2ram_overwrite file offset size from)
+  execute_process(COMMAND dd "if=${from}" "of=${file}" bs=1 seek=${offset} count=${size} conv=notrunc
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "bin2ram: cannot rewrite ${file}: ${err}")
+  endif()
+endfunction()
+
+# The uid and gid of each Unix extra field among the SIZE bytes of extra
+# fields at OFFSET of the zip FILE, set to 0.
+function(bin2ram_zip_clear_owner file offset size)
+  math(EXPR end "${offset} + ${size}")
+  while(offset LESS end)
+    bin2ram_le_number("${file}" ${offset} 2 tag)
+    math(EXPR at "${offset} + 2")
+    bin2ram_le_number("${file}" ${at} 2 length)
+    math(EXPR data "${offset} + 4")
+    if(tag EQUAL 0x7875)
+      # Version 1, then the uid and the gid, each after its size in bytes.
+      bin2ram_le_number("${file}" ${data} 1 version)
+      if(NOT version EQUAL 1)
+        message(FATAL_ERROR "bin2ram: ${file}: a Unix extra field of version ${version} at ${offset}")
+      endif()
+      math(EXPR at "${data} + 1")
+      foreach(id uid gid)
+        bin2ram_le_number("${file}" ${at} 1 id_size)
+        math(EXPR at "${at} + 1")
+        bin2ram_le_number("${file}" ${at} ${id_size} value)
+        if(NOT value EQUAL 0)
+          bin2ram_overwrite("${file}" ${at} ${id_size} /dev/zero)
+        endif()
+        math(EXPR at "${at} + ${id_size}")
+      endforeach()
+    endif()
+    math(EXPR offset "${data} + ${length}")
+  endwhile()
+endfunction()
+
+# The owner of every entry of the zip FILE, in its local header and its
+# central directory header, set to root.
+function(bin2ram_zip_clear_owners file)
+  # The end of central directory record closes the file (there is no
+  # comment): the number of entries and where the central directory starts.
+  file(SIZE "${file}" size)
+  math(EXPR eocd "${size} - 22")
+  bin2ram_le_number("${file}" ${eocd} 4 signature)
+  if(NOT signature EQUAL 0x06054b50)
+    message(FATAL_ERROR "bin2ram: ${file} does not end in a zip's end of central directory record")
+  endif()
+  math(EXPR at "${eocd} + 10")
+  bin2ram_le_number("${file}" ${at} 2 entries)
+  math(EXPR at "${eocd} + 16")
+  bin2ram_le_number("${file}" ${at} 4 central)
+  while(entries GREATER 0)
+    math(EXPR entries "${entries} - 1")
+    bin2ram_le_number("${file}" ${central} 4 signature)
+    if(NOT signature EQUAL 0x02014b50)
+      message(FATAL_ERROR "bin2ram: ${file}: no central directory header at ${central}")
+    endif()
+    foreach(field name_size:28:2 extra_size:30:2 comment_size:32:2 local:42:4)
+      string(REPLACE ":" ";" field "${field}")
+      list(GET field 0 name)
+      list(GET field 1 at)
+      list(GET field 2 bytes)
+      math(EXPR at "${central} + ${at}")
+      bin2ram_le_number("${file}" ${at} ${bytes} ${name})
+    endforeach()
+    math(EXPR extra "${central} + 46 + ${name_size}")
+    bin2ram_zip_clear_owner("${file}" ${extra} ${extra_size})
+
+    bin2ram_le_number("${file}" ${local} 4 signature)
+    if(NOT signature EQUAL 0x04034b50)
+      message(FATAL_ERROR "bin2ram: ${file}: no local header at ${local}")
+    endif()
+    math(EXPR at "${local} + 26")
+    bin2ram_le_number("${file}" ${at} 2 local_name_size)
+    math(EXPR at "${local} + 28")
+    bin2ram_le_number("${file}" ${at} 2 local_extra_size)
+    math(EXPR extra "${local} + 30 + ${local_name_size}")
+    bin2ram_zip_clear_owner("${file}" ${extra} ${local_extra_size})
+
+    math(EXPR central "${central} + 46 + ${name_size} + ${extra_size} + ${comment_size}")
+  endwhile()
+endfunction()
+
+# The mode of every member of the ar archive FILE (a .deb) set to 0644: the
+# 8-byte octal field at 40 of each 60-byte member header, padded with spaces.
+function(bin2ram_ar_set_modes file)
+  set(mode "${CPACK_TOPLEVEL_DIRECTORY}/bin2ram-ar-mode")
+  file(WRITE "${mode}" "100644  ")
+  file(SIZE "${file}" size)
+  file(READ "${file}" magic LIMIT 8)
+  if(NOT magic STREQUAL "!<arch>\n")
+    message(FATAL_ERROR "bin2ram: ${file} is not an ar archive")
+  endif()
+  set(header 8)
+  while(header LESS size)
+    file(READ "${file}" fields OFFSET ${header} LIMIT 60)
+    string(SUBSTRING "${fields}" 40 8 member_mode)
+    string(SUBSTRING "${fields}" 48 10 member_size)
+    string(SUBSTRING "${fields}" 58 2 end)
+    string(STRIP "${member_size}" member_size)
+    if(NOT end STREQUAL "`\n" OR NOT member_size MATCHES "^[0-9]+$")
+      message(FATAL_ERROR "bin2ram: ${file}: no ar member header at ${header}")
+    endif()
+    if(NOT member_mode STREQUAL "100644  ")
+      math(EXPR at "${header} + 40")
+      bin2ram_overwrite("${file}" ${at} 8 "${mode}")
+    endif()
+    # Members start at even offsets.
+    math(EXPR header "${header} + 60 + ${member_size} + ${member_size} % 2")
+  endwhile()
+  file(REMOVE "${mode}")
+endfunction()
+
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(package MATCHES "\\.zip$")
+    bin2ram_zip_clear_owners("${package}")
+  elseif(package MATCHES "\\.deb$")
+    bin2ram_ar_set_modes("${package}")
+  endif()
+endforeach()

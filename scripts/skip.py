@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Skips of the test suite, for scripts (through scripts/need-tool.sh or this
+file's command line) and for the Python tables (imported). A test or case is
+skipped for one of two kinds of reason, each printed as one line:
+
+    SKIP (a tool is missing): TOOL not found; install the Debian package P ...
+    SKIP (this system cannot run it): REASON
+
+A missing tool can be installed, so under CI=true it is a failure instead
+("FAIL (a tool is missing): ..."). A capability that the system lacks (root,
+a private mount namespace, loop devices) is no package: it is skipped with
+its reason under CI=true too. Capabilities are tried before they count as
+there (`tries`). scripts/run-tests.sh gathers the lines at the end of
+`make test`. The tools and their packages are those of tests/tools.txt.
+
+    skip.py need TOOL... [-- PROGRAM [ARGS...]]
+        runs PROGRAM (or exits 0) when every TOOL is on the PATH; otherwise
+        prints a line for each missing one and exits 77 (CTest's skip
+        status), or 1 under CI=true
+    skip.py missing TOOL
+        the same for a TOOL that a probe found missing
+    skip.py cannot-run REASON
+        prints the line and exits 77
+"""
+
+import functools
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from typing import Callable, List, NamedTuple, Optional
+
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "tools.txt")
+SKIP_STATUS = 77
+TOOL_MISSING = "a tool is missing"
+CANNOT_RUN = "this system cannot run it"
+
+
+class Row(NamedTuple):
+    group: str
+    tool: str
+    packages: List[str]
+    what: str
+
+
+@functools.lru_cache(maxsize=None)
+def rows() -> List[Row]:
+    found = []
+    with open(TABLE, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            group, tool, packages, what = line.split(None, 3)
+            found.append(Row(group, tool, packages.split(","), what.strip()))
+    return found
+
+
+def row(tool: str) -> Row:
+    for r in rows():
+        if r.tool == tool:
+            return r
+    raise SystemExit("skip.py: %s is not in tests/tools.txt" % tool)
+
+
+def name(tool: str) -> str:
+    """The tool as the notes show it: a bracketed name without brackets."""
+    return tool[1:-1] if tool.startswith("[") else tool
+
+
+def missing_note(tool: str) -> str:
+    packages = row(tool).packages
+    if len(packages) == 1:
+        which = "package " + packages[0]
+    else:
+        which = "packages " + ", ".join(packages[:-1]) + " and " + packages[-1]
+    return "%s not found; install the Debian %s (scripts/install-test-deps.sh)" % (name(tool), which)
+
+
+class Skip(NamedTuple):
+    """Why something cannot run: `kind` is TOOL_MISSING or CANNOT_RUN."""
+    kind: str
+    why: str
+
+
+def under_ci() -> bool:
+    return os.environ.get("CI") == "true"
+
+
+def fails(skip: Skip) -> bool:
+    """Whether this skip is a failure here: a missing tool under CI=true."""
+    return skip.kind == TOOL_MISSING and under_ci()
+
+
+def line(skip: Skip, subject: str = "") -> str:
+    """The one line that reports `skip` (of `subject`, such as a case's name)."""
+    return "%s (%s): %s%s" % ("FAIL" if fails(skip) else "SKIP", skip.kind,
+                              subject + ": " if subject else "", skip.why)
+
+
+# --- requirements: each returns None when met, or the Skip -----------------
+
+Requirement = Callable[[], Optional[Skip]]
+
+
+def tool(command: str) -> Requirement:
+    row(command)  # a name the table does not know fails at once
+
+    def need() -> Optional[Skip]:
+        return None if shutil.which(command) else Skip(TOOL_MISSING, missing_note(command))
+    return need
+
+
+def root(to: str) -> Requirement:
+    def need() -> Optional[Skip]:
+        return None if os.geteuid() == 0 else Skip(CANNOT_RUN, "needs root, to " + to)
+    return need
+
+
+def tries(what: str, probe: Callable[[str], Optional[str]]) -> Requirement:
+    """A capability, counted as there only when `probe` has used it once.
+    probe(folder) does it in a fresh folder and returns None, or the reason it
+    could not; the answer is kept for the rest of the run."""
+    @functools.lru_cache(maxsize=None)
+    def need() -> Optional[Skip]:
+        with tempfile.TemporaryDirectory(prefix="bin2ram-probe-") as d:
+            why = probe(d)
+        return None if why is None else Skip(CANNOT_RUN, "cannot %s here: %s" % (what, why))
+    return need
+
+
+def all_of(*needs: Requirement) -> Requirement:
+    """The first unmet requirement, in order: root before tools, so that a
+    package is never asked for where it would not help; tools before probes."""
+    def need() -> Optional[Skip]:
+        for n in needs:
+            skip = n()
+            if skip is not None:
+                return skip
+        return None
+    return need
+
+
+def run_probe(cmd: List[str], cwd: str) -> Optional[str]:
+    """Runs `cmd`; None when it succeeds, or, when it fails, the first line it
+    said (or its status, if it said nothing)."""
+    try:
+        proc = subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=60)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        return "%s: %s" % (" ".join(cmd), e)
+    if proc.returncode == 0:
+        return None
+    said = proc.stdout.decode(errors="replace").strip().splitlines()
+    return said[0] if said else "%s exited %d" % (" ".join(cmd), proc.returncode)
+
+
+# --- command line ------------------------------------------------------------
+
+def report(skip: Skip) -> int:
+    print(line(skip), file=sys.stderr if fails(skip) else sys.stdout)
+    return 1 if fails(skip) else SKIP_STATUS
+
+
+def main(argv: List[str]) -> int:
+    if len(argv) >= 2 and argv[0] == "cannot-run":
+        return report(Skip(CANNOT_RUN, " ".join(argv[1:])))
+    if len(argv) == 2 and argv[0] == "missing":
+        return report(Skip(TOOL_MISSING, missing_note(argv[1])))
+    if argv and argv[0] == "need":
+        args = argv[1:]
+        tools = args[:args.index("--")] if "--" in args else args
+        program = args[len(tools) + 1:]
+        status = 0
+        for t in tools:
+            skip = tool(t)()
+            if skip is not None:
+                status = report(skip)
+        if status:
+            return status
+        if program:
+            sys.stdout.flush()
+            try:
+                os.execvp(program[0], program)
+            except OSError as e:
+                print("FAIL: cannot start %s: %s" % (program[0], e), file=sys.stderr)
+                return 1
+        return 0
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

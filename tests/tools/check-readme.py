@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""check-readme.py README: README.md's table of tools ("needed for |
+tools | Debian packages") names the tools and packages of tests/tools.txt's
+groups test and lint, a row for each WHAT, in the table's order. A tool in
+brackets in tools.txt is written without them and without backticks, and may
+be followed by words in parentheses."""
+
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import skip  # noqa: E402  (reads tests/tools.txt)
+
+HEADER = re.compile(r"^\|\s*needed for\s*\|\s*tools\s*\|\s*Debian packages\s*\|\s*$")
+
+
+def cells(line: str):
+    return [c.strip() for c in line.strip().strip("|").split("|")]
+
+
+def items(cell: str):
+    """The names of a cell: `command` or a bare name, each maybe followed by
+    words in parentheses; commas between them."""
+    cell = re.sub(r"\s*\([^)]*\)", "", cell)
+    return [i.strip() for i in cell.split(",") if i.strip()]
+
+
+def readme_rows(path: str):
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    start = next((i for i, line in enumerate(lines) if HEADER.match(line)), None)
+    if start is None:
+        raise SystemExit("FAIL: %s has no table headed | needed for | tools | Debian packages |" % path)
+    rows = []
+    for line in lines[start + 2:]:
+        if not line.startswith("|"):
+            break
+        what, tools, packages = cells(line)
+        rows.append((what, items(tools), items(packages)))
+    return rows
+
+
+def table_rows():
+    rows = []
+    for r in skip.rows():
+        if r.group not in ("test", "lint"):
+            continue
+        shown = "`%s`" % r.tool if not r.tool.startswith("[") else skip.name(r.tool)
+        if not rows or rows[-1][0] != r.what:
+            rows.append((r.what, [], []))
+        rows[-1][1].append(shown)
+        rows[-1][2].extend("`%s`" % p for p in r.packages if "`%s`" % p not in rows[-1][2])
+    return rows
+
+
+def main() -> int:
+    readme, table = readme_rows(sys.argv[1]), table_rows()
+    problems = []
+    for i in range(max(len(readme), len(table))):
+        got = readme[i] if i < len(readme) else None
+        want = table[i] if i < len(table) else None
+        if got != want:
+            problems.append("row %d: README.md has %s\n    tests/tools.txt has %s" % (i + 1, got, want))
+    for p in problems:
+        print("FAIL:", p)
+    if problems:
+        return 1
+    print("ok: README.md's table names the %d tools of tests/tools.txt's groups test and lint, %d rows"
+          % (sum(len(r[1]) for r in table), len(table)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
