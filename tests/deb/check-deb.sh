@@ -84,9 +84,12 @@ LIST
     echo "ok: $(basename "$deb") holds what it should"
     ;;
 lintian)
-    # Errors and warnings fail; notes are shown for reading.
-    lintian --info --fail-on error,warning "$deb" 2>&1 | grep -v '^running with root privileges' || true
-    lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian reports errors or warnings for $deb"
+    # Errors and warnings fail; notes are shown for reading. lintian's man
+    # page check leaves man-db's scratch files in TMPDIR: this test's folder.
+    mkdir -p "$work/tmp"
+    TMPDIR="$work/tmp" lintian --info --fail-on error,warning "$deb" 2>&1 | grep -v '^running with root privileges' || true
+    TMPDIR="$work/tmp" lintian --fail-on error,warning "$deb" >/dev/null 2>&1 \
+        || fail "lintian reports errors or warnings for $deb"
     echo "ok: lintian reports no errors and no warnings"
     ;;
 demo)

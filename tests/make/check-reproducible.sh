@@ -93,7 +93,9 @@ python3 "$here/archive_modes.py" "$deb_two" "$zip_two"
 cmp "$deb_one" "$deb_two" || fail "the two copies of the tree give different .deb files"
 cmp "$zip_one" "$zip_two" || fail "the two copies of the tree give different zip files"
 check_times "$changelog_time" "$deb_one" "$zip_one"
-lintian --fail-on error,warning "$deb_two" >"$work/lintian.log" 2>&1 \
+# lintian's man page check leaves man-db's scratch files in TMPDIR.
+mkdir -p "$work/tmp"
+TMPDIR="$work/tmp" lintian --fail-on error,warning "$deb_two" >"$work/lintian.log" 2>&1 \
     || { grep -v '^running with root privileges' "$work/lintian.log"; fail "lintian warns of the .deb built under umask 077"; }
 echo "lintian: no errors and no warnings in the .deb built under umask 077"
 
