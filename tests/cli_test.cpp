@@ -86,14 +86,20 @@ TEST(ConversionRun, OutOfMemoryEndsInItsStatusAndMessage)
     EXPECT_TRUE(fs::exists(out_name));
 }
 
-// A run whose INFILE fails part way, or whose OUTFILE is full, or both, with
-// more words than fit: only the first of a write error, a read error and too
-// many words is told, and after a read error OUTFILE holds the words as far
-// as they were read, then zero words.
+// A run whose INFILE fails part way, or whose OUTFILE is full or fails only
+// at its close, or both, with more words than fit: only the first of a write
+// error, a read error and too many words is told, and after a read error
+// OUTFILE holds the words as far as they were read, then zero words.
+enum outfile_kind {
+    a_file,
+    full_disk,
+    close_fails,  // every write succeeds, the close fails (a network file system's last flush)
+};
+
 struct judged_case {
     const char* name;
     std::vector<read_step> input;
-    bool full_disk;
+    outfile_kind outfile;
     int status;
     const char* message;
     long long words;  // the words OUTFILE must hold, or -1 for none to check
@@ -103,6 +109,17 @@ struct judged_case {
 void PrintTo(const judged_case& c, std::ostream* os) { *os << c.name; }
 
 std::string words_text(std::size_t count) { return inputs::bin_of(count, true); }
+
+ssize_t accept_all(void*, const char*, std::size_t size) { return static_cast<ssize_t>(size); }
+int fail_close(void*) { return -1; }
+
+std::FILE* open_failing_close()
+{
+    cookie_io_functions_t io{};
+    io.write = accept_all;
+    io.close = fail_close;
+    return fopencookie(nullptr, "w", io);
+}
 
 class ConversionJudged : public ::testing::TestWithParam<judged_case> {};
 
@@ -114,7 +131,8 @@ TEST_P(ConversionJudged, FirstOfWriteReadAndCountIsTold)
     ASSERT_NE(in, nullptr);
     const temp_folder dir;
     const std::string out_name = dir / "out.vhd";
-    std::FILE* out = std::fopen(c.full_disk ? "/dev/full" : out_name.c_str(), "w");
+    std::FILE* out = c.outfile == close_fails ? open_failing_close()
+                                              : std::fopen(c.outfile == full_disk ? "/dev/full" : out_name.c_str(), "w");
     ASSERT_NE(out, nullptr);
     std::setvbuf(out, nullptr, _IONBF, 0);
 
@@ -152,19 +170,21 @@ const char* const read_failed = "Error: Cannot read inputfile\n";
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConversionJudged,
     ::testing::Values(
-        judged_case{"read_error_after_800_words", {bytes_step(words_text(800)), error_step()}, false, -4,
+        judged_case{"read_error_after_800_words", {bytes_step(words_text(800)), error_step()}, a_file, -4,
                     read_failed, -1},
-        judged_case{"read_error_and_full_disk", {bytes_step(words_text(800)), error_step()}, true, -6,
+        judged_case{"read_error_and_full_disk", {bytes_step(words_text(800)), error_step()}, full_disk, -6,
                     "Error: Cannot write outfile\n", -1},
-        judged_case{"read_error_at_once_and_full_disk", {error_step()}, true, -6, "Error: Cannot write outfile\n", -1},
+        judged_case{"read_error_at_once_and_full_disk", {error_step()}, full_disk, -6, "Error: Cannot write outfile\n", -1},
         judged_case{"read_error_inside_a_word",
-                    {bytes_step(words_text(2) + "00110011"), error_step(), bytes_step("00110011\n")}, false, -4,
+                    {bytes_step(words_text(2) + "00110011"), error_step(), bytes_step("00110011\n")}, a_file, -4,
                     read_failed, 2, "00110011"},
         judged_case{"more_data_after_a_read_error",
-                    {bytes_step(words_text(10)), error_step(), bytes_step(words_text(10))}, false, -4, read_failed,
+                    {bytes_step(words_text(10)), error_step(), bytes_step(words_text(10))}, a_file, -4, read_failed,
                     10},
-        judged_case{"800_words_read_whole", {bytes_step(words_text(800))}, false, -5,
-                    "Error: in.bin holds 800 words, more than the 744 that fit\n", -1}),
+        judged_case{"800_words_read_whole", {bytes_step(words_text(800))}, a_file, -5,
+                    "Error: in.bin holds 800 words, more than the 744 that fit\n", -1},
+        judged_case{"close_fails_after_every_write", {bytes_step(words_text(10))}, close_fails, -6,
+                    "Error: Cannot write outfile\n", -1}),
     [](const ::testing::TestParamInfo<judged_case>& info) { return std::string(info.param.name); });
 
 }  // namespace

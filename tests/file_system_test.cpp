@@ -1,8 +1,7 @@
 // Opening OUTFILE against the open INFILE, where only a seam shows the
 // fault: a name turned into a link to INFILE after INFILE was opened, an
-// identity that cannot be read, the comparison of two identity records,
-// standard output as OUTFILE, and a close that fails after every write
-// succeeded.
+// identity that cannot be read, the comparison of two identity records, and
+// standard output as OUTFILE.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,7 +15,6 @@
 #include <iterator>
 #include <string>
 
-#include "conversion_run.hpp"
 #include "file_system.hpp"
 #include "scripted_stream.hpp"
 #include "test_support.hpp"
@@ -205,33 +203,5 @@ INSTANTIATE_TEST_SUITE_P(
                       identity_case{"character_device_may_be_both", S_IFCHR, 5, 6, 0x103, S_IFCHR, 5, 6, 0x103, false},
                       identity_case{"folder", S_IFDIR, 1, 2, 0, S_IFDIR, 1, 2, 0, false}),
     [](const ::testing::TestParamInfo<identity_case>& info) { return std::string(info.param.name); });
-
-// A close that fails after every write succeeded (the last flush of a
-// network file system, a full disk seen only then) is a failed write.
-ssize_t accept_all(void*, const char*, std::size_t size) { return static_cast<ssize_t>(size); }
-int fail_close(void*) { return -1; }
-
-TEST(WriteAndJudge, FailedCloseIsAWriteError)
-{
-    read_script script{{bytes_step(program)}};
-    std::FILE* in = open_script(script);
-    ASSERT_NE(in, nullptr);
-    cookie_io_functions_t io{};
-    io.write = accept_all;
-    io.close = fail_close;
-    std::FILE* out = fopencookie(nullptr, "w", io);
-    ASSERT_NE(out, nullptr);
-
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = write_and_judge(out, "out.vhd", in, "in.bin");
-    std::fflush(stdout);
-    const std::string progress = testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
-    std::fclose(in);
-    EXPECT_EQ(status, -6);
-    EXPECT_EQ(err, "Error: Cannot write outfile\n");
-    EXPECT_EQ(progress, "");
-}
 
 }  // namespace
