@@ -20,8 +20,11 @@ bool close_output(std::FILE* out)
     return std::fclose(out) == 0 && flushed;
 }
 
+// Standard output first, as it is often the same log: the lines told so far
+// stand before the message, in the order in which things happened.
 int fail(const char* message, int status)
 {
+    std::fflush(stdout);
     std::fputs(message, stderr);
     return status;
 }
@@ -34,21 +37,25 @@ int too_many_words(const char* in_name, long long words)
     char digits[24];
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits - 1, words);
     *end.ptr = '\0';
+    std::fflush(stdout);
     std::fprintf(stderr, "Error: %s holds %s words, more than the 744 that fit\n", in_name, digits);
     return status_too_many_words;
 }
 
-// The progress lines told before OUTFILE is open. While standard output may
-// turn out to be OUTFILE they are held back, so that no progress byte lands
-// in the module; they go out once OUTFILE is known to be another file, or
-// before the message of a failure.
-struct early_progress {
+// The progress account goes to standard output only while standard output
+// is neither INFILE nor OUTFILE, so that no progress byte lands in either.
+// While standard output may be one of them the lines are held back; once
+// both files are known to be others they go out in their order, and once
+// either may be standard output they are dropped, with every later line.
+enum class account { telling, holding, silent };
+
+struct progress {
     const char* in_name;
-    bool held;
-    int lines;  // how many of the three have been reached
+    account state;
+    int lines;  // how many of the three early lines have been reached
 };
 
-void print_early_line(const early_progress& p, int line)
+void print_early_line(const progress& p, int line)
 {
     if (line == 0)
         std::fputs("Attempting to open .bin file...\n", stdout);
@@ -58,21 +65,38 @@ void print_early_line(const early_progress& p, int line)
         std::fputs("Creating output file...\n", stdout);
 }
 
-void reach(early_progress& p)
+void reach(progress& p)
 {
-    if (!p.held)
+    if (p.state == account::telling)
         print_early_line(p, p.lines);
     ++p.lines;
 }
 
-void release(early_progress& p)
+// A file that may be standard output silences the account for good.
+void judge(progress& p, sameness standard_output)
 {
-    for (int line = 0; p.held && line < p.lines; ++line)
-        print_early_line(p, line);
-    p.held = false;
+    if (p.state == account::holding && standard_output != sameness::distinct)
+        p.state = account::silent;
 }
 
-int fail_after(early_progress& p, const char* message, int status)
+// For a file that never opened: its name, when it names one.
+void judge_named(progress& p, const std::filesystem::path& name)
+{
+    if (p.state == account::holding)
+        judge(p, standard_output_is_named(name));
+}
+
+// Called once INFILE and OUTFILE have both been judged.
+void release(progress& p)
+{
+    if (p.state != account::holding)
+        return;
+    for (int line = 0; line < p.lines; ++line)
+        print_early_line(p, line);
+    p.state = account::telling;
+}
+
+int fail_after(progress& p, const char* message, int status)
 {
     release(p);
     return fail(message, status);
@@ -84,6 +108,7 @@ int convert(int argc, arg_char* argv[])
         return fail("Error: Cannot open /dev/null\n", status_no_null_device);
     if (argc < 3) {
         const std::string self = argc > 0 && argv[0] != nullptr ? shown_text(argv[0]) : "bin2ram";
+        std::fflush(stdout);
         std::fprintf(stderr, "Syntax Error: %s: INFILE OUTFILE\n", self.c_str());
         return status_usage;
     }
@@ -93,27 +118,32 @@ int convert(int argc, arg_char* argv[])
     const char* out_name = out_text.c_str();
     // The file system is given these; messages and header show the names as typed.
     const file_paths paths = file_paths_of(argv);
-    early_progress progress{in_name, standard_output_may_be_a_file(), 0};
+    progress p{in_name, standard_output_may_be_a_file() ? account::holding : account::telling, 0};
 
-    reach(progress);
+    reach(p);
     std::FILE* in = open_input(paths.in);
-    if (in == nullptr)
-        return fail_after(progress, "Error:Cannot open inputfile\n", status_no_input);
-    reach(progress);
+    if (in == nullptr) {
+        judge_named(p, paths.in);
+        judge_named(p, paths.out);
+        return fail_after(p, "Error:Cannot open inputfile\n", status_no_input);
+    }
+    if (p.state == account::holding)
+        judge(p, standard_output_is(in));
+    reach(p);
 
-    reach(progress);
+    reach(p);
     const output_file out = open_output(in, paths.out);
+    judge(p, out.standard_output);
     if (out.status == output_status::same_as_input)
-        return fail_after(progress, "Error: Outfile is the inputfile\n", status_no_output);
+        return fail_after(p, "Error: Outfile is the inputfile\n", status_no_output);
     if (out.status != output_status::opened)
-        return fail_after(progress, "Error: Outfile allocation failed\n", status_no_output);
+        return fail_after(p, "Error: Outfile allocation failed\n", status_no_output);
     // The writer gathers whole blocks of its own; a stream buffer would only
     // split each of them into two writes.
     std::setvbuf(out.stream, nullptr, _IONBF, 0);
-    // Standard output as OUTFILE carries the module and nothing else.
-    const bool tell_progress = !out.is_standard_output;
+    release(p);
+    const bool tell_progress = p.state == account::telling;
     if (tell_progress) {
-        release(progress);
         std::printf("...%s sucessuflly created\n", out_name);
         std::printf("Now writting contents of %s...\n", out_name);
     }

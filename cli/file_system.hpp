@@ -37,9 +37,22 @@ std::string shown_text(const arg_char* argument);
 // or is a folder (told by the open file, not looked up again by name).
 std::FILE* open_input(const std::filesystem::path& name);
 
-// Whether standard output could turn out to be OUTFILE: a file on disk, a
-// FIFO or a pipe. A terminal or another character device cannot.
+// Whether standard output could turn out to be INFILE or OUTFILE: a file on
+// disk, a FIFO or a pipe. A terminal or another character device cannot.
 bool standard_output_may_be_a_file();
+
+// Whether standard output is a given file. `unknown` when either identity
+// cannot be read; the caller then takes it for the same file.
+enum class sameness { distinct, same, unknown };
+
+// Standard output against an open file, by the open files.
+sameness standard_output_is(std::FILE* stream);
+
+// Standard output against the file that `name` names, for a file that never
+// opened. Looks the name up without creating or changing anything; a name
+// that names no file is `distinct`. It decides only where progress goes,
+// never what is created, truncated or refused.
+sameness standard_output_is_named(const std::filesystem::path& name);
 
 enum class output_status {
     opened,          // `stream` is OUTFILE, truncated, ready for writing
@@ -50,7 +63,7 @@ enum class output_status {
 struct output_file {
     output_status status;
     std::FILE* stream;          // OUTFILE in text mode when `opened`, else null
-    bool is_standard_output;    // OUTFILE is the program's own standard output
+    sameness standard_output;   // standard output against OUTFILE, whatever the status
 };
 
 // Opens OUTFILE for writing in text mode, creating it when it does not exist.
@@ -59,7 +72,8 @@ struct output_file {
 // regular file, FIFO or pipe, or block device may not be both; a character
 // device may. When either identity cannot be read the answer is
 // `cannot_open`, and nothing is truncated. A newly made file gets the mode
-// 0666 less the umask, as with fopen.
+// 0666 less the umask, as with fopen. Standard output is compared with the
+// open OUTFILE, or with the file its name names when it could not be opened.
 output_file open_output(std::FILE* in, const std::filesystem::path& name);
 
 // Opens the null device on each of the standard descriptors 0, 1 and 2 that

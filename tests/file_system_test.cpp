@@ -102,7 +102,7 @@ TEST_F(OpenOutput, AnotherExistingFileIsTruncated)
     std::fclose(in);
     ASSERT_EQ(out.status, output_status::opened);
     ASSERT_NE(out.stream, nullptr);
-    EXPECT_FALSE(out.is_standard_output);
+    EXPECT_EQ(out.standard_output, sameness::distinct);
     std::fputs("new", out.stream);
     EXPECT_EQ(std::fclose(out.stream), 0);
     EXPECT_EQ(contents(dir / "out.vhd"), "new");
@@ -111,7 +111,7 @@ TEST_F(OpenOutput, AnotherExistingFileIsTruncated)
 // A new OUTFILE gets what fopen would give it: 0666 less the umask.
 TEST_F(OpenOutput, NewOutfileGetsTheModeLessTheUmask)
 {
-    for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
+    for (const mode_t mask : {mode_t{000}, mode_t{002}, mode_t{022}, mode_t{027}, mode_t{077}}) {
         const fs::path name = dir / ("new-" + std::to_string(mask) + ".vhd");
         std::FILE* in = open_input(dir / "prog.bin");
         ASSERT_NE(in, nullptr);
@@ -129,7 +129,7 @@ TEST_F(OpenOutput, NewOutfileGetsTheModeLessTheUmask)
 
 // Standard output is told by the open file whatever OUTFILE's name: the file
 // that descriptor 1 is open on, by its own name or by /dev/stdout, but not
-// another file.
+// another file. A name that never opens is told by the file it names.
 TEST_F(OpenOutput, StandardOutputIsToldByItsOpenFile)
 {
     save(dir / "ram.vhd", "");
@@ -143,23 +143,36 @@ TEST_F(OpenOutput, StandardOutputIsToldByItsOpenFile)
 
     struct named {
         fs::path name;
-        bool is_standard_output;
+        sameness standard_output;
     };
-    bool may_be_a_file = standard_output_may_be_a_file();
+    const bool may_be_a_file = standard_output_may_be_a_file();
     std::string told;
-    for (const named& n : {named{dir / "ram.vhd", true}, named{"/dev/stdout", true}, named{dir / "other.vhd", false}}) {
+    for (const named& n : {named{dir / "ram.vhd", sameness::same}, named{"/dev/stdout", sameness::same},
+                           named{dir / "other.vhd", sameness::distinct}}) {
         std::FILE* in = open_input(dir / "prog.bin");
         const output_file out = open_output(in, n.name);
+        if (out.status != output_status::opened || out.standard_output != n.standard_output)
+            told += "open " + n.name.string() + " ";
+        if (standard_output_is_named(n.name) != n.standard_output)
+            told += "name " + n.name.string() + " ";
+        if (out.stream != nullptr && standard_output_is(out.stream) != n.standard_output)
+            told += "stream " + n.name.string() + " ";
+        if (standard_output_is(in) != sameness::distinct)
+            told += "infile ";
         std::fclose(in);
-        if (out.status != output_status::opened || out.is_standard_output != n.is_standard_output)
-            told += n.name.string() + " ";
         if (out.stream != nullptr)
             std::fclose(out.stream);
+    }
+    // Names that reach no file cannot be standard output; nothing is made.
+    for (const fs::path& name : {dir / "missing.vhd", dir / "missing" / "o.vhd", dir / "ram.vhd" / "o.vhd"}) {
+        if (standard_output_is_named(name) != sameness::distinct)
+            told += "name " + name.string() + " ";
     }
     dup2(saved, STDOUT_FILENO);
     close(saved);
     EXPECT_TRUE(may_be_a_file);
     EXPECT_EQ(told, "") << "told wrongly for these names";
+    EXPECT_FALSE(fs::exists(dir / "missing.vhd"));
 }
 
 // The comparison itself: the rules, one record pair each.

@@ -58,44 +58,74 @@ bool standard_output_may_be_a_file()
 
 namespace {
 
+sameness standard_output_against(const struct stat& file)
+{
+    struct stat standard_output {};
+    if (fstat(STDOUT_FILENO, &standard_output) != 0)
+        return sameness::unknown;
+    return same_file(standard_output, file) ? sameness::same : sameness::distinct;
+}
+
+sameness standard_output_against(int fd)
+{
+    struct stat file {};
+    if (fd == -1 || fstat(fd, &file) != 0)
+        return sameness::unknown;
+    return standard_output_against(file);
+}
+
 // Closes OUTFILE, which nothing has been written to, and says why.
-output_file refused(std::FILE* out, output_status status)
+output_file refused(std::FILE* out, output_status status, sameness standard_output)
 {
     std::fclose(out);
-    return {status, nullptr, false};
+    return {status, nullptr, standard_output};
 }
 
 }  // namespace
+
+sameness standard_output_is(std::FILE* stream)
+{
+    return standard_output_against(fileno(stream));
+}
+
+// stat follows links as open would; a name that reaches no file (a missing
+// file or folder, or a name too long for any) cannot be standard output.
+sameness standard_output_is_named(const fs::path& name)
+{
+    struct stat file {};
+    if (stat(name.c_str(), &file) == 0)
+        return standard_output_against(file);
+    return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG ? sameness::distinct
+                                                                         : sameness::unknown;
+}
 
 output_file open_output(std::FILE* in, const fs::path& name)
 {
     // O_TRUNC would destroy INFILE before it could be told apart from it.
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT, 0666);
     if (fd == -1)
-        return {output_status::cannot_open, nullptr, false};
+        return {output_status::cannot_open, nullptr, standard_output_is_named(name)};
     std::FILE* out = fdopen(fd, "w");
     if (out == nullptr) {
+        const sameness standard_output = standard_output_against(fd);
         close(fd);
-        return {output_status::cannot_open, nullptr, false};
+        return {output_status::cannot_open, nullptr, standard_output};
     }
 
     struct stat in_file {};
     struct stat out_file {};
     const int in_fd = fileno(in);
-    if (in_fd == -1 || fstat(in_fd, &in_file) != 0 || fstat(fd, &out_file) != 0)
-        return refused(out, output_status::cannot_open);
+    if (fstat(fd, &out_file) != 0)
+        return refused(out, output_status::cannot_open, sameness::unknown);
+    const sameness standard_output = standard_output_against(out_file);
+    if (in_fd == -1 || fstat(in_fd, &in_file) != 0)
+        return refused(out, output_status::cannot_open, standard_output);
     if (same_file(in_file, out_file))
-        return refused(out, output_status::same_as_input);
-
-    // Standard output that cannot be told counts as OUTFILE: the cost is the
-    // progress text, not the module.
-    struct stat standard_output {};
-    const bool is_standard_output =
-        fstat(STDOUT_FILENO, &standard_output) != 0 || same_file(standard_output, out_file);
+        return refused(out, output_status::same_as_input, standard_output);
 
     if (S_ISREG(out_file.st_mode) && ftruncate(fd, 0) != 0)
-        return refused(out, output_status::cannot_open);
-    return {output_status::opened, out, is_standard_output};
+        return refused(out, output_status::cannot_open, standard_output);
+    return {output_status::opened, out, standard_output};
 }
 
 // open() takes the lowest free descriptor, so going up from 0 fills each gap

@@ -110,10 +110,26 @@ identity compare_files(HANDLE a, HANDLE b)
     return same_file_index(info_a, info_b) ? identity::same : identity::distinct;
 }
 
-output_file refused(std::FILE* out, output_status status)
+// Standard output against an open handle; none at all is no file.
+sameness standard_output_against(HANDLE file)
+{
+    const HANDLE standard_output = handle_of(stdout);
+    if (standard_output == INVALID_HANDLE_VALUE)
+        return sameness::distinct;
+    switch (compare_files(standard_output, file)) {
+    case identity::distinct:
+        return sameness::distinct;
+    case identity::same:
+        return sameness::same;
+    default:
+        return sameness::unknown;
+    }
+}
+
+output_file refused(std::FILE* out, output_status status, sameness standard_output)
 {
     std::fclose(out);
-    return {status, nullptr, false};
+    return {status, nullptr, standard_output};
 }
 
 }  // namespace
@@ -127,6 +143,31 @@ bool standard_output_may_be_a_file()
     return !file_type_of(standard_output, type) || type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
 }
 
+sameness standard_output_is(std::FILE* stream)
+{
+    return standard_output_against(handle_of(stream));
+}
+
+// Opened for its attributes alone, sharing everything, so that no other
+// program's open (cmd's redirection among them) blocks it and nothing is
+// created or changed; a folder opens with backup semantics. A name that
+// reaches no file cannot be standard output.
+sameness standard_output_is_named(const fs::path& name)
+{
+    const HANDLE file = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
+                   ? sameness::distinct
+                   : sameness::unknown;
+    }
+    const sameness standard_output = standard_output_against(file);
+    CloseHandle(file);
+    return standard_output;
+}
+
 output_file open_output(std::FILE* in, const fs::path& name)
 {
     // The access and share modes of _wfopen's "w"; OPEN_ALWAYS rather than
@@ -135,34 +176,29 @@ output_file open_output(std::FILE* in, const fs::path& name)
     const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return {output_status::cannot_open, nullptr, false};
+        return {output_status::cannot_open, nullptr, standard_output_is_named(name)};
+    const sameness standard_output = standard_output_against(file);
     const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_WRONLY | _O_TEXT);
     if (fd == -1) {
         CloseHandle(file);
-        return {output_status::cannot_open, nullptr, false};
+        return {output_status::cannot_open, nullptr, standard_output};
     }
     std::FILE* out = _fdopen(fd, "w");
     if (out == nullptr) {
         _close(fd);
-        return {output_status::cannot_open, nullptr, false};
+        return {output_status::cannot_open, nullptr, standard_output};
     }
 
     const identity input = compare_files(handle_of(in), file);
     if (input == identity::unknown)
-        return refused(out, output_status::cannot_open);
+        return refused(out, output_status::cannot_open, standard_output);
     if (input == identity::same)
-        return refused(out, output_status::same_as_input);
-
-    // Standard output that cannot be told counts as OUTFILE: the cost is the
-    // progress text, not the module.
-    const HANDLE standard_output = handle_of(stdout);
-    const bool is_standard_output =
-        standard_output != INVALID_HANDLE_VALUE && compare_files(standard_output, file) != identity::distinct;
+        return refused(out, output_status::same_as_input, standard_output);
 
     DWORD type = 0;
     if (file_type_of(file, type) && type == FILE_TYPE_DISK && SetEndOfFile(file) == 0)
-        return refused(out, output_status::cannot_open);
-    return {output_status::opened, out, is_standard_output};
+        return refused(out, output_status::cannot_open, standard_output);
+    return {output_status::opened, out, standard_output};
 }
 
 bool fill_standard_descriptors()
