@@ -97,6 +97,9 @@ class Case:
     # Files whose bytes must be unchanged (path -> bytes) or that must not
     # exist (path -> None) once the run is over.
     untouched: Callable[[str], Dict[str, Optional[bytes]]] = lambda d: {}
+    # Files that the run must leave holding exactly these bytes (path ->
+    # bytes), such as a log that a wrapper sent both streams to.
+    written: Callable[["Ctx"], Dict[str, bytes]] = lambda c: {}
     only: tuple = ("linux", "win32")
     timeout: int = 120
     # Optional extra check on the output file, for cases too large to model.
@@ -1208,6 +1211,15 @@ def run_case(case: Case, ctx: Ctx, model: Model, keep: bool) -> List[str]:
                 want = model.file(header_name(enc(case.shown_outfile or case.outfile)), case.words(d), eol)
                 if got != want:
                     problems.append("output file " + first_difference(got, want))
+        for rel, content in case.written(ctx).items():
+            path = os.path.join(d, rel)
+            if not os.path.isfile(path):
+                problems.append("no file %s" % rel)
+                continue
+            with open(path, "rb") as f:
+                got = f.read()
+            if got != text(content):
+                problems.append("%s %s" % (rel, first_difference(got, text(content))))
         for rel, content in before.items():
             path = os.path.join(d, rel)
             if content is None:
