@@ -1078,6 +1078,7 @@ def lost_data_cases() -> List[Case]:
                                      skip.tries("mount a tmpfs in a private mount namespace", private_tmpfs)),
              only=linux))
     cases += standard_output_cases()
+    cases += account_cases()
     return cases
 
 
@@ -1112,6 +1113,109 @@ def standard_output_cases() -> List[Case]:
                                                             "on_terminal.py")),
                       only=linux, timeout=30))
     return cases
+
+
+def account_cases() -> List[Case]:
+    """Progress goes to standard output only while standard output is neither
+    INFILE nor OUTFILE: never a byte of it in either file, whether the run
+    succeeds or fails and whichever way standard output reaches the file.
+    And a log of both streams reads in the order of events: the progress
+    told so far, then the message."""
+    cases: List[Case] = []
+    linux = ("linux",)
+    here = os.path.dirname(os.path.abspath(__file__))
+
+    def sh(redirect: str) -> tuple:
+        return ("sh", "-c", redirect, "sh")
+
+    # Standard output on INFILE: the status is what it would be with any
+    # other standard output, and INFILE keeps every byte.
+    for outfile, status, err in (("out.vhd", 1, NOTHING), ("prog.bin", -3, lambda c: MSG_SAME),
+                                 ("/dev/stdout", -3, lambda c: MSG_SAME)):
+        for redirect, how in ((">>", "appended to"), ("1<>", "read-write on")):
+            written = outfile == "out.vhd"
+            cases.append(Case(
+                "standard output %s INFILE, OUTFILE %s: no progress in INFILE" % (how, outfile),
+                with_demo_bin("prog.bin", ["prog.bin", outfile]), status, NOTHING, err,
+                outfile="out.vhd" if written else None, words=lambda d: DEMO_WORDS,
+                untouched=lambda d: {"prog.bin": DEMO_BIN},
+                wrapper=sh('exec "$@" %s prog.bin' % redirect), only=linux))
+
+    # A failed run with standard output on OUTFILE: the last good module stays.
+    def old_module(c: Ctx) -> bytes:
+        return MODEL.file(b"out.vhd", DEMO_WORDS, b"\n")
+
+    for infile, outfile, redirect, how in (("missing.bin", "out.vhd", ">> out.vhd", "appended to it"),
+                                           ("missing.bin", "/dev/stdout", "1<> out.vhd", "read-write on it"),
+                                           ("folder", "out.vhd", ">> out.vhd", "appended to it")):
+        def setup(d, infile=infile, outfile=outfile):
+            os.mkdir(os.path.join(d, "folder"))
+            write(os.path.join(d, "out.vhd"), MODEL.file(b"out.vhd", DEMO_WORDS, b"\n"))
+            return [infile, outfile]
+
+        cases.append(Case("INFILE %s, OUTFILE %s and standard output %s: the old module keeps every byte"
+                          % (infile, outfile, how),
+                          setup, -2, NOTHING, lambda c: MSG_IN, written=lambda c: {"out.vhd": old_module(c)},
+                          wrapper=sh('exec "$@" ' + redirect), only=linux))
+
+    # A truncation that fails leaves OUTFILE whole: a memfd sealed against
+    # shrinking, reached by its /proc name, which open() reopens.
+    def sealed_setup(d):
+        write(os.path.join(d, "prog.bin"), DEMO_BIN)
+        write(os.path.join(d, "memfd.before"), SEALED_BYTES)
+        return ["prog.bin", "MEMFD"]
+
+    cases.append(Case("OUTFILE a memfd sealed against shrinking: refused, every old byte kept", sealed_setup, -3,
+                      lambda c: progress(3, "prog.bin"), lambda c: MSG_OUT,
+                      written=lambda c: {"memfd.after": SEALED_BYTES},
+                      wrapper=(sys.executable, os.path.join(here, "sealed_memfd.py"), "memfd.before", "memfd.after"),
+                      unavailable=skip.tries("seal a memfd against shrinking", seal_a_memfd), only=linux))
+
+    # One log for both streams, straight to a file and through a pipe.
+    big = words16(LOAD_WORDS + 57, 24)
+    runs = (
+        ("INFILE missing", -2, lambda d: ["missing.bin", "o.vhd"],
+         lambda c: progress(1) + MSG_IN),
+        ("OUTFILE in a missing folder", -3, lambda d: with_demo_bin("prog.bin", ["prog.bin", "nd/x/o.vhd"])(d),
+         lambda c: progress(3, "prog.bin") + MSG_OUT),
+        ("801 words", -5, lambda d: write(os.path.join(d, "big.bin"), bin_file(big)) or ["big.bin", "o.vhd"],
+         lambda c: progress(5, "big.bin", "o.vhd") + too_many("big.bin", len(big))),
+        ("success", 1, lambda d: with_demo_bin("prog.bin", ["prog.bin", "o.vhd"])(d),
+         lambda c: progress(6, "prog.bin", "o.vhd")),
+    )
+    for what, status, setup, log in runs:
+        for how, redirect in (("both to a file", 'exec "$@" > log 2>&1'),
+                              ("both through a pipe", '{ "$@" 2>&1; echo $? > status; } | cat > log; '
+                                                      'exit "$(cat status)"')):
+            cases.append(Case("one log of both streams, %s, %s: lines in the order of events" % (how, what),
+                              setup, status, NOTHING, NOTHING, written=lambda c, log=log: {"log": log(c)},
+                              wrapper=sh(redirect), only=linux))
+    return cases
+
+
+# What the sealed memfd holds before the run: more than a module, so that
+# a truncation left out shows as an old tail after it.
+SEALED_BYTES = KEEP * 3226
+
+
+def seal_a_memfd(d: str) -> Optional[str]:
+    try:
+        fd = os.memfd_create("probe", os.MFD_ALLOW_SEALING)
+    except (AttributeError, OSError) as e:
+        return "memfd_create: %s" % e
+    try:
+        os.write(fd, b"x")
+        fcntl.fcntl(fd, fcntl.F_ADD_SEALS, fcntl.F_SEAL_SHRINK)
+    except (AttributeError, OSError) as e:
+        os.close(fd)
+        return "F_ADD_SEALS: %s" % e
+    try:
+        os.ftruncate(fd, 0)
+        return "a memfd sealed against shrinking was truncated all the same"
+    except OSError:
+        return None
+    finally:
+        os.close(fd)
 
 
 def demo_peak_rss(c: Ctx, d: str) -> Optional[int]:
