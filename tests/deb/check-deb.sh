@@ -61,6 +61,12 @@ LIST
     grep -Eq '\(FLAGS_1\) +Flags:.* PIE( |$)' "$work/dynamic" || fail "usr/bin/bin2ram lacks FLAGS_1 PIE: $flags"
     grep -Eq '^ +Type: +DYN ' "$work/headers" || fail "usr/bin/bin2ram is not position-independent: $(grep Type: "$work/headers")"
     grep -Eq '^ +GNU_RELRO ' "$work/headers" || fail "usr/bin/bin2ram has no read-only relocations (GNU_RELRO)"
+    # The fields by which apt and the package tools file and rank it.
+    for field in "Package bin2ram" "Section electronics" "Priority optional"; do
+        name=${field%% *} want=${field#* }
+        got=$(dpkg-deb -f "$deb" "$name")
+        [ "$got" = "$want" ] || fail "the package's $name is \"$got\", expected \"$want\""
+    done
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
     for lib in libc6 libstdc++6; do

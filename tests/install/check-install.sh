@@ -2,12 +2,24 @@
 # check-install.sh BUILD_DIR PREFIX
 # `cmake --install` lays out a program that runs, the licence, and a man page
 # that renders without warnings and tells the exit statuses and messages;
-# DESTDIR puts the same layout under another root.
+# DESTDIR puts the same layout under another root. Under a umask that lets
+# the group write, as many a lab machine's does, the folders it makes are
+# still 0755 and the files 0644, the program 0755.
 set -eu
 build=$1 prefix=$2
 fail() { echo "FAIL: $*"; exit 1; }
 rm -rf "$prefix"
-cmake --install "$build" --prefix "$prefix" >/dev/null
+(umask 002 && cmake --install "$build" --prefix "$prefix" >/dev/null)
+for entry in bin share share/man share/man/man1 share/doc share/doc/bin2ram bin/bin2ram \
+    share/man/man1/bin2ram.1 share/doc/bin2ram/LICENSE; do
+    case $entry in
+    bin/bin2ram) want=755 ;;
+    *.1|*/LICENSE) want=644 ;;
+    *) want=755 ;;
+    esac
+    mode=$(stat -c %a "$prefix/$entry")
+    [ "$mode" = "$want" ] || fail "under umask 002 cmake --install made $entry $mode, expected $want"
+done
 status=0
 "$prefix/bin/bin2ram" 2>/dev/null || status=$?
 [ "$status" = 255 ] || fail "installed bin2ram without arguments exited $status, expected 255"
