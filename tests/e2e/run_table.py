@@ -32,6 +32,7 @@ import re
 import resource
 import shutil
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -1171,6 +1172,36 @@ def account_cases() -> List[Case]:
                       wrapper=(sys.executable, os.path.join(here, "sealed_memfd.py"), "memfd.before", "memfd.after"),
                       unavailable=skip.tries("seal a memfd against shrinking", seal_a_memfd), only=linux))
 
+    # OUTFILE that cannot be opened for writing, though standard output is
+    # appended to it: a file that allows appends only (root may set that), or
+    # one whose mode the shell's open came before (a user whom modes stop).
+    # The name tells that it is standard output, and nothing is appended.
+    def keep_module(name: str) -> Callable[[str], List[str]]:
+        def setup(d):
+            write(os.path.join(d, "prog.bin"), DEMO_BIN)
+            write(os.path.join(d, name), MODEL.file(name.encode(), DEMO_WORDS, b"\n"))
+            if name == "ao.vhd":
+                set_append_only(os.path.join(d, name), True)
+            return ["prog.bin", name]
+        return setup
+
+    def not_root() -> Optional[skip.Skip]:
+        return skip.Skip(skip.CANNOT_RUN, "needs a user other than root, whom a file's mode stops") \
+            if os.geteuid() == 0 else None
+
+    cases.append(Case("OUTFILE append-only and standard output appended to it: refused, nothing appended",
+                      keep_module("ao.vhd"), -3, NOTHING, lambda c: MSG_OUT,
+                      written=lambda c: {"ao.vhd": MODEL.file(b"ao.vhd", DEMO_WORDS, b"\n")},
+                      wrapper=sh('exec "$@" >> ao.vhd'), only=linux,
+                      unavailable=skip.all_of(skip.root("make a file append-only"),
+                                              skip.tries("make a file append-only", append_only_probe)),
+                      teardown=lambda d: set_append_only(os.path.join(d, "ao.vhd"), False)))
+    cases.append(Case("OUTFILE made read-only after standard output was appended to it: refused, nothing appended",
+                      keep_module("ro.vhd"), -3, NOTHING, lambda c: MSG_OUT,
+                      written=lambda c: {"ro.vhd": MODEL.file(b"ro.vhd", DEMO_WORDS, b"\n")},
+                      wrapper=sh('exec >> ro.vhd && chmod a-w ro.vhd && exec "$@"'), only=linux,
+                      unavailable=not_root))
+
     # One log for both streams, straight to a file and through a pipe.
     big = words16(LOAD_WORDS + 57, 24)
     runs = (
@@ -1216,6 +1247,43 @@ def seal_a_memfd(d: str) -> Optional[str]:
         return None
     finally:
         os.close(fd)
+
+
+# The file attribute flags of ext2 and its heirs, by ioctl, as chattr sets
+# them: FS_IOC_GETFLAGS and FS_IOC_SETFLAGS, whose number holds the size of
+# a long, and the append-only flag.
+FS_IOC_GETFLAGS = (2 << 30) | (struct.calcsize("l") << 16) | (ord("f") << 8) | 1
+FS_IOC_SETFLAGS = (1 << 30) | (struct.calcsize("l") << 16) | (ord("f") << 8) | 2
+FS_APPEND_FL = 0x20
+
+
+def set_append_only(path: str, on: bool) -> None:
+    if not os.path.exists(path):
+        return
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        flags = array.array("i", [0])
+        fcntl.ioctl(fd, FS_IOC_GETFLAGS, flags, True)
+        flags[0] = flags[0] | FS_APPEND_FL if on else flags[0] & ~FS_APPEND_FL
+        fcntl.ioctl(fd, FS_IOC_SETFLAGS, flags, True)
+    finally:
+        os.close(fd)
+
+
+def append_only_probe(d: str) -> Optional[str]:
+    path = os.path.join(d, "probe")
+    write(path, b"")
+    try:
+        set_append_only(path, True)
+    except OSError as e:
+        return "FS_IOC_SETFLAGS: %s" % e
+    try:
+        os.open(path, os.O_WRONLY)
+        return "an append-only file opened for writing"
+    except OSError:
+        return None
+    finally:
+        set_append_only(path, False)
 
 
 def demo_peak_rss(c: Ctx, d: str) -> Optional[int]:
