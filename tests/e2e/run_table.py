@@ -498,6 +498,7 @@ def wide_name_cases() -> List[Case]:
              untouched=lambda d: {cp_in: DEMO_BIN, latin1(cp_in): other, latin1(cp_out): None}))
 
     cases += windows_same_file_cases()
+    cases += windows_standard_output_cases()
 
     # Command lines as they stand, argument 0 included, split by the C
     # runtime's own rules: the names open as it split them, also those
@@ -591,6 +592,30 @@ def windows_same_file_cases() -> List[Case]:
     cases.append(Case("NUL as INFILE and OUTFILE: converted", lambda d: ["NUL", "NUL"], 1,
                       lambda c: progress(6, "NUL", "NUL"), NOTHING,
                       untouched=lambda d: {"NUL": None, "nul": None}, only=win))
+    return cases
+
+
+def windows_standard_output_cases() -> List[Case]:
+    """Standard output redirected by a Unix shell under Wine: the handle Wine
+    makes of the descriptor gives no file information, so whether it is
+    INFILE or OUTFILE cannot be told, and the progress is left out, also when
+    it is another file. Not a word of it may land in OUTFILE. (cmd's own
+    redirections, which give full handles, are run by
+    tests/win32/check-convert.py.)"""
+    cases: List[Case] = []
+    for redirect, how in ((">", "a Unix >"), (">>", "a Unix >> (append)")):
+        def setup(d):
+            write(os.path.join(d, "demo.bin"), DEMO_BIN)
+            write(os.path.join(d, "ram.vhd"), KEEP)
+            return ["demo.bin", "ram.vhd"]
+
+        cases.append(Case("standard output as OUTFILE by %s under Wine: the module alone" % how,
+                          setup, 1, NOTHING, NOTHING, outfile="ram.vhd", words=lambda d: DEMO_WORDS,
+                          wrapper=("sh", "-c", 'exec "$@" %s ram.vhd' % redirect, "sh"), only=("win32",)))
+    cases.append(Case("standard output as another file by a Unix > under Wine: cannot be told, no progress",
+                      with_demo_bin("demo.bin", ["demo.bin", "ram.vhd"]), 1, NOTHING, NOTHING,
+                      outfile="ram.vhd", words=lambda d: DEMO_WORDS, written=lambda c: {"log.txt": b""},
+                      wrapper=("sh", "-c", 'exec "$@" > log.txt', "sh"), only=("win32",)))
     return cases
 
 
