@@ -127,7 +127,8 @@ class Case:
     unavailable: skip.Requirement = lambda: None
     # Undoes what setup made outside the case's folder.
     teardown: Callable[[str], None] = lambda d: None
-    # A command that starts the program, which follows it (Linux only).
+    # A command that starts the program, which follows it (on Windows, a
+    # shell redirection of Wine's run; see windows_standard_output_cases()).
     wrapper: tuple = ()
 
 
