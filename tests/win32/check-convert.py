@@ -223,12 +223,16 @@ def check_standard_output(root):
          progress(1, "", "") + b"Error:Cannot open inputfile\r\n"),
         ("a log, OUTFILE's folder missing", r"bin2ram.exe prog.bin nowhere\ram.vhd > log.txt 2>&1", -3, "log.txt",
          stale, progress(3, "prog.bin", "") + b"Error: Outfile allocation failed\r\n"),
+        # A folder cannot be opened for writing, but its name can be told
+        # from the log.
+        ("a log, OUTFILE a folder", "mkdir sub && bin2ram.exe prog.bin sub > log.txt 2>&1", -3, "log.txt", stale,
+         progress(3, "prog.bin", "") + b"Error: Outfile allocation failed\r\n"),
         ("a log, 745 words", "bin2ram.exe long.bin ram.vhd > log.txt 2>&1", -5, "log.txt", stale,
          progress(5, "long.bin", "ram.vhd") + b"Error: long.bin holds 745 words, more than the 744 that fit\r\n"),
     ]
     for name, line, status, path, before, after in cases:
-        for f in work.iterdir():
-            f.unlink()
+        shutil.rmtree(work)
+        work.mkdir()
         shutil.copy(root / "bin2ram.exe", work)
         (work / "prog.bin").write_bytes(demo)
         (work / "long.bin").write_bytes(b"0000000000000000\r\n" * 746)
@@ -259,8 +263,8 @@ def check_readme_facts(root):
     demo = (root / "examples" / "demo.bin").read_bytes()
     # bin2ram's own count: the demo and 745 more words, refused with the count.
     work = root / "stdout"
-    for f in work.iterdir():
-        f.unlink()
+    shutil.rmtree(work)
+    work.mkdir()
     shutil.copy(root / "bin2ram.exe", work)
     (work / "count.bin").write_bytes(demo + b"\r\n" + b"0000000000000000\r\n" * 745)
     run = batch(work, ["bin2ram.exe count.bin count.vhd >nul"])
