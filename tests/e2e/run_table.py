@@ -500,6 +500,7 @@ def wide_name_cases() -> List[Case]:
 
     cases += windows_same_file_cases()
     cases += windows_standard_output_cases()
+    cases += utf16_count_cases()
 
     # Command lines as they stand, argument 0 included, split by the C
     # runtime's own rules: the names open as it split them, also those
@@ -593,6 +594,27 @@ def windows_same_file_cases() -> List[Case]:
     cases.append(Case("NUL as INFILE and OUTFILE: converted", lambda d: ["NUL", "NUL"], 1,
                       lambda c: progress(6, "NUL", "NUL"), NOTHING,
                       untouched=lambda d: {"NUL": None, "nul": None}, only=win))
+    return cases
+
+
+def utf16_count_cases() -> List[Case]:
+    """A UTF-16 file of N words, as Notepad saves one, counts 2N+2 words with
+    a final line end (2N+1 big-endian) and 2N without, as README.txt and
+    README.md say: 372 words with a final line end are refused, 372 without
+    one are converted, NUL bytes and all."""
+    cases: List[Case] = []
+    for words, codec, final, count, what in (
+            (372, "utf-16-le", True, 746, "372 words and a final line end are refused"),
+            (372, "utf-16-le", False, 744, "372 words and no final line end pass"),
+            (400, "utf-16-be", True, 801, "BE: 400 words count as 801"),
+            (400, "utf-16-le", False, 800, "400 words and no final line end count as 800")):
+        text = bin_file(words16(words, words), sep=b"\r\n").decode("ascii")
+        text = text if final else text[:-2]
+        bom = b"\xff\xfe" if codec == "utf-16-le" else b"\xfe\xff"
+        data = bom + text.encode(codec)
+        tokens = split_words(data)
+        assert len(tokens) == count, "%s: the split gives %d words, the READMEs %d" % (what, len(tokens), count)
+        cases.append(counted("u16.bin", "out.vhd", tokens, data, name="UTF-16, " + what))
     return cases
 
 
