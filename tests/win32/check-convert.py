@@ -202,7 +202,7 @@ def progress(lines, infile, outfile):
 
 def check_standard_output(root):
     """Standard output by cmd's redirections: "> FILE" empties FILE and holds
-    it, sharing reading alone, so bin2ram cannot open it as OUTFILE; cmd's
+    it without sharing writing, so bin2ram cannot open it as OUTFILE; cmd's
     handle is a file whose identity can be read. No progress byte may land
     in INFILE or OUTFILE; a log of both streams holds the progress and the
     message in the order of events."""
