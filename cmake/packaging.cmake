@@ -33,8 +33,10 @@ set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_post_build.cmake)
 
 if(WIN32)
   # Source file, name in the zip; each with CR LF line ends, and @VERSION@
-  # in them the project's version.
-  set(win32_text doc/README-windows.txt README.txt LICENSE LICENSE.txt examples/convert.bat examples/convert.bat)
+  # in them the project's version. demo.bin too, so that Notepad before
+  # Windows 10 1809 shows it as lines; bin2ram reads either line end.
+  set(win32_text doc/README-windows.txt README.txt LICENSE LICENSE.txt examples/convert.bat examples/convert.bat
+      examples/demo.bin examples/demo.bin)
   set(win32_outputs "")
   while(win32_text)
     list(POP_FRONT win32_text from to)
@@ -53,7 +55,7 @@ if(WIN32)
   install(TARGETS bin2ram RUNTIME DESTINATION .)
   install(FILES ${PROJECT_BINARY_DIR}/win32-text/README.txt ${PROJECT_BINARY_DIR}/win32-text/LICENSE.txt
           DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/examples/demo.bin ${PROJECT_BINARY_DIR}/win32-text/examples/convert.bat
+  install(FILES ${PROJECT_BINARY_DIR}/win32-text/examples/demo.bin ${PROJECT_BINARY_DIR}/win32-text/examples/convert.bat
           DESTINATION examples)
   set(CPACK_GENERATOR ZIP)
   # Every entry under one folder of the zip's own name, so that an "extract

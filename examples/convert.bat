@@ -11,6 +11,9 @@ rem any other status bin2ram has not touched OUTFILE.
 rem Delayed expansion is off, whatever the caller's, so that a ! in a name
 rem or in this file's folder stays a !. No block in parentheses holds a name:
 rem a ) in a folder such as "Program Files (x86)" would end the block.
+rem Without two names it runs nothing: bin2ram would take "" for a name.
+if "%~1"=="" goto usage
+if "%~2"=="" goto usage
 if exist "%~dp0..\bin2ram.exe" goto run
 >&2 echo convert.bat: bin2ram.exe is not in "%~dp0.."
 exit /b 1
@@ -31,4 +34,7 @@ if exist "%out%\*" exit /b 1
 for %%f in ("%out%") do set "attributes=-%%~af"
 if "%attributes:~1,1%"=="d" exit /b 1
 del /q "%out%"
+exit /b 1
+:usage
+>&2 echo usage: convert.bat INFILE OUTFILE
 exit /b 1

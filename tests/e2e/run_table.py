@@ -128,7 +128,8 @@ class Case:
     unavailable: skip.Requirement = lambda: None
     # Undoes what setup made outside the case's folder.
     teardown: Callable[[str], None] = lambda d: None
-    # A command that starts the program, which follows it (Linux only).
+    # A command that starts the program, which follows it (on Windows, a
+    # shell redirection of Wine's run; see windows_standard_output_cases()).
     wrapper: tuple = ()
 
 
@@ -499,6 +500,8 @@ def wide_name_cases() -> List[Case]:
              untouched=lambda d: {cp_in: DEMO_BIN, latin1(cp_in): other, latin1(cp_out): None}))
 
     cases += windows_same_file_cases()
+    cases += windows_standard_output_cases()
+    cases += utf16_count_cases()
 
     # Command lines as they stand, argument 0 included, split by the C
     # runtime's own rules: the names open as it split them, also those
@@ -592,6 +595,51 @@ def windows_same_file_cases() -> List[Case]:
     cases.append(Case("NUL as INFILE and OUTFILE: converted", lambda d: ["NUL", "NUL"], 1,
                       lambda c: progress(6, "NUL", "NUL"), NOTHING,
                       untouched=lambda d: {"NUL": None, "nul": None}, only=win))
+    return cases
+
+
+def utf16_count_cases() -> List[Case]:
+    """A UTF-16 file of N words, as Notepad saves one, counts 2N+2 words with
+    a final line end (2N+1 big-endian) and 2N without, as README.txt and
+    README.md say: 372 words with a final line end are refused, 372 without
+    one are converted, NUL bytes and all."""
+    cases: List[Case] = []
+    for words, codec, final, count, what in (
+            (372, "utf-16-le", True, 746, "372 words and a final line end are refused"),
+            (372, "utf-16-le", False, 744, "372 words and no final line end pass"),
+            (400, "utf-16-be", True, 801, "BE: 400 words count as 801"),
+            (400, "utf-16-le", False, 800, "400 words and no final line end count as 800")):
+        text = bin_file(words16(words, words), sep=b"\r\n").decode("ascii")
+        text = text if final else text[:-2]
+        bom = b"\xff\xfe" if codec == "utf-16-le" else b"\xfe\xff"
+        data = bom + text.encode(codec)
+        tokens = split_words(data)
+        assert len(tokens) == count, "%s: the split gives %d words, the READMEs %d" % (what, len(tokens), count)
+        cases.append(counted("u16.bin", "out.vhd", tokens, data, name="UTF-16, " + what))
+    return cases
+
+
+def windows_standard_output_cases() -> List[Case]:
+    """Standard output redirected by a Unix shell under Wine: the handle Wine
+    makes of the descriptor gives no file information, so whether it is
+    INFILE or OUTFILE cannot be told, and the progress is left out, also when
+    it is another file. Not a word of it may land in OUTFILE. (cmd's own
+    redirections, which give full handles, are run by
+    tests/win32/check-convert.py.)"""
+    cases: List[Case] = []
+    for redirect, how in ((">", "a Unix >"), (">>", "a Unix >> (append)")):
+        def setup(d):
+            write(os.path.join(d, "demo.bin"), DEMO_BIN)
+            write(os.path.join(d, "ram.vhd"), KEEP)
+            return ["demo.bin", "ram.vhd"]
+
+        cases.append(Case("standard output as OUTFILE by %s under Wine: the module alone" % how,
+                          setup, 1, NOTHING, NOTHING, outfile="ram.vhd", words=lambda d: DEMO_WORDS,
+                          wrapper=("sh", "-c", 'exec "$@" %s ram.vhd' % redirect, "sh"), only=("win32",)))
+    cases.append(Case("standard output as another file by a Unix > under Wine: cannot be told, no progress",
+                      with_demo_bin("demo.bin", ["demo.bin", "ram.vhd"]), 1, NOTHING, NOTHING,
+                      outfile="ram.vhd", words=lambda d: DEMO_WORDS, written=lambda c: {"log.txt": b""},
+                      wrapper=("sh", "-c", 'exec "$@" > log.txt', "sh"), only=("win32",)))
     return cases
 
 

@@ -5,7 +5,8 @@ words, and simulates ram_tb.vhd against the generated module.
 
   --case pass     the module analyses, elaborates and holds the image
   --case reject   more than 744 words: bin2ram says so and `ghdl -a` refuses
-                  the file, which is why the converter reports it
+                  the file, which is why the converter reports it; under
+                  GHDL 2.0.0 with the first line that the --docs quote
   --case corrupt  one word of the generated file is altered: the testbench
                   must fail and name that address (it can tell a bad image)
 
@@ -54,6 +55,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--case", choices=["pass", "reject", "corrupt"], default="pass")
     ap.add_argument("--line-ends-in-name", action="store_true")
+    ap.add_argument("--docs", nargs="*", default=[], help="documents that quote GHDL's refusal (--case reject)")
     opts = ap.parse_args()
     out = "ram\nend;\rlibrary x;\vuse x.y;\f.vhd" if opts.line_ends_in_name else "ram.vhd"
 
@@ -82,7 +84,20 @@ def main():
         if res.returncode == 0:
             print("FAIL: ghdl -a accepted a module with %d words in its load region" % opts.words)
             return 1
-        if "range length is beyond subtype length" not in res.stdout:
+        # The READMEs and the man page quote GHDL 2.0.0's first line; other
+        # versions word it differently.
+        version = subprocess.run(["ghdl", "--version"], stdout=subprocess.PIPE, text=True).stdout
+        quoted = "ram.vhd:22:24: too many elements associated"
+        if version.startswith("GHDL 2.0.0 ") and res.stdout.splitlines()[:1] != [quoted]:
+            print("FAIL: GHDL 2.0.0's first line is not \"%s\", which the READMEs quote" % quoted)
+            return 1
+        for doc in opts.docs:
+            with open(doc, encoding="utf-8") as f:
+                if quoted not in f.read():
+                    print("FAIL: %s does not quote GHDL 2.0.0's \"%s\"" % (doc, quoted))
+                    return 1
+        if "too many elements associated" not in res.stdout and "range length is beyond subtype length" \
+                not in res.stdout:
             print("FAIL: ghdl -a refused the file, but not for the length of the initial value")
             return 1
         print("ok: ghdl -a refuses the %d-word module" % opts.words)

@@ -14,10 +14,19 @@ byte for byte. Names with & and a ! in its folder's path (under a caller's
 delayed expansion) work, and without bin2ram.exe beside it it says so and
 deletes nothing.
 
+Given fewer than two names, convert.bat says how to call it and exits 1
+without running bin2ram.
+
 README.txt's commands do what it says, as written: the cd line and the demo
 run, the PATH line for one window, the call of convert.bat, and its batch
 tests of the status (the usual "if errorlevel 1" is true on success and
 false on failure; the two forms it recommends are true on success only).
+So do its facts: the word count of examples\\demo.bin, and what cmd's
+"> ram.vhd" leaves.
+
+cmd's redirections of standard output: no progress byte lands in INFILE
+or OUTFILE, and a log of both streams ("> log.txt 2>&1") holds the
+progress and the message in the order of events.
 """
 import argparse
 import pathlib
@@ -26,6 +35,9 @@ import shutil
 import subprocess
 import sys
 import zipfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
+from difference import first_difference  # noqa: E402
 
 
 def fail(text):
@@ -162,6 +174,125 @@ def check_convert_bat(z, root, project):
                  % (name, lost, changed, sorted(set(after) - set(before))))
 
 
+def check_too_few_names(root):
+    """convert.bat with one name or none: how to call it, status 1, and
+    bin2ram never started (it would have said -3 or -2)."""
+    (root / "prog.bin").write_bytes((root / "examples" / "demo.bin").read_bytes())
+    for name, line in [("one name", r"examples\convert.bat prog.bin"), ("no name", r"examples\convert.bat")]:
+        before = tree(root)
+        run = batch(root, [line])
+        print("convert.bat with %s: status %d; %s" % (name, run.returncode, shown(run)))
+        if run.returncode != 1 or run.stderr != b"usage: convert.bat INFILE OUTFILE\r\n" or run.stdout:
+            fail("convert.bat with %s: status %d, %r, %r" % (name, run.returncode, run.stdout, run.stderr))
+        if tree(root) != before:
+            fail("convert.bat with %s changed the files of its folder" % name)
+    (root / "prog.bin").unlink()
+
+
+PROGRESS = [b"Attempting to open .bin file...\r\n", b"...%s sucessfully opened\r\n", b"Creating output file...\r\n",
+            b"...%s sucessuflly created\r\n", b"Now writting contents of %s...\r\n",
+            b"...Writting contents of %s complete\r\n"]
+
+
+def progress(lines, infile, outfile):
+    """The first LINES progress lines of a run on INFILE and OUTFILE."""
+    names = [(), (infile,), (), (outfile,), (outfile,), (outfile,)]
+    return b"".join(PROGRESS[k] % tuple(n.encode() for n in names[k]) for k in range(lines))
+
+
+def check_standard_output(root):
+    """Standard output by cmd's redirections: "> FILE" empties FILE and holds
+    it without sharing writing, so bin2ram cannot open it as OUTFILE; cmd's
+    handle is a file whose identity can be read. No progress byte may land
+    in INFILE or OUTFILE; a log of both streams holds the progress and the
+    message in the order of events."""
+    work = root / "stdout"
+    work.mkdir()
+    demo = (root / "examples" / "demo.bin").read_bytes()
+    stale = b"from an earlier run\r\n"
+    module = b"-- ram.vhd created by "
+    # name, command, status, file: its bytes before, and after (a prefix
+    # when it is the module)
+    cases = [
+        ("OUTFILE by >>", "bin2ram.exe prog.bin ram.vhd >> ram.vhd", -3, "ram.vhd", stale, stale),
+        ("INFILE by >", "bin2ram.exe prog.bin ram.vhd > prog.bin", 1, "prog.bin", demo, b""),
+        ("INFILE by >>", "bin2ram.exe prog.bin ram.vhd >> prog.bin", 1, "prog.bin", demo, demo),
+        ("a log by > log.txt 2>&1", "bin2ram.exe prog.bin ram.vhd > log.txt 2>&1", 1, "log.txt", stale,
+         progress(6, "prog.bin", "ram.vhd")),
+        ("a log, INFILE missing", "bin2ram.exe nothere.bin ram.vhd > log.txt 2>&1", -2, "log.txt", stale,
+         progress(1, "", "") + b"Error:Cannot open inputfile\r\n"),
+        ("a log, OUTFILE's folder missing", r"bin2ram.exe prog.bin nowhere\ram.vhd > log.txt 2>&1", -3, "log.txt",
+         stale, progress(3, "prog.bin", "") + b"Error: Outfile allocation failed\r\n"),
+        # A folder cannot be opened for writing, but its name can be told
+        # from the log.
+        ("a log, OUTFILE a folder", "mkdir sub && bin2ram.exe prog.bin sub > log.txt 2>&1", -3, "log.txt", stale,
+         progress(3, "prog.bin", "") + b"Error: Outfile allocation failed\r\n"),
+        ("a log, 745 words", "bin2ram.exe long.bin ram.vhd > log.txt 2>&1", -5, "log.txt", stale,
+         progress(5, "long.bin", "ram.vhd") + b"Error: long.bin holds 745 words, more than the 744 that fit\r\n"),
+    ]
+    for name, line, status, path, before, after in cases:
+        shutil.rmtree(work)
+        work.mkdir()
+        shutil.copy(root / "bin2ram.exe", work)
+        (work / "prog.bin").write_bytes(demo)
+        (work / "long.bin").write_bytes(b"0000000000000000\r\n" * 746)
+        (work / path).write_bytes(before)
+        run = batch(work, [line, "echo %ERRORLEVEL%"])
+        got = (work / path).read_bytes()
+        print("standard output as %s: %s; status %s; %s holds %d bytes" % (
+            name, line, run.stdout.decode("latin-1").strip(), path, len(got)))
+        if run.stdout != b"%d\r\n" % status:
+            fail("%s: status %r, expected %d; %r" % (line, run.stdout, status, run.stderr))
+        if got != after:
+            fail("%s left %s %s" % (line, path, first_difference(got, after)))
+        if path != "ram.vhd" and status == 1 and not (work / "ram.vhd").read_bytes().startswith(module):
+            fail("%s wrote no module into ram.vhd" % line)
+    print("ok: under cmd's redirections no progress lands in INFILE or OUTFILE, and a log is in order")
+    return work
+
+
+def check_readme_facts(root):
+    """README.txt's word count of examples\\demo.bin, and what it says of
+    "> ram.vhd", against what bin2ram does."""
+    text = " ".join((root / "README.txt").read_text("ascii").split())
+    listed = re.search(r"examples\\demo\.bin a \.bin file of (\d+) words", text)
+    leading = re.search(r"in examples\\demo\.bin it is the word count, (\d+), written as the 16-digit word "
+                        r"([01]{16}), and (\d+) words follow", text)
+    if not listed or not leading:
+        fail("README.txt does not give the word count of examples\\demo.bin where it did")
+    demo = (root / "examples" / "demo.bin").read_bytes()
+    # bin2ram's own count: the demo and 745 more words, refused with the count.
+    work = root / "stdout"
+    shutil.rmtree(work)
+    work.mkdir()
+    shutil.copy(root / "bin2ram.exe", work)
+    (work / "count.bin").write_bytes(demo + b"\r\n" + b"0000000000000000\r\n" * 745)
+    run = batch(work, ["bin2ram.exe count.bin count.vhd >nul"])
+    counted = re.match(rb"Error: count\.bin holds (\d+) words", run.stderr)
+    if not counted:
+        fail("bin2ram gave no word count for examples\\demo.bin: %r" % run.stderr)
+    words = int(counted.group(1)) - 745
+    told = {int(listed.group(1)), int(leading.group(1)), int(leading.group(3)), int(leading.group(2), 2)}
+    if told != {words} or demo.split()[0] != leading.group(2).encode():
+        fail("README.txt says examples\\demo.bin holds %s words after the leading token %s; bin2ram counts %d "
+             "after %r" % (sorted(told), leading.group(2), words, demo.split()[0]))
+    print("ok: README.txt's word count of examples\\demo.bin, %d, is bin2ram's" % words)
+
+    said = re.search(r'"(bin2ram prog\.bin ram\.vhd > ram\.vhd)" ends in (-\d) and leaves ram\.vhd (empty)', text)
+    if not said:
+        fail("README.txt does not say what \"bin2ram prog.bin ram.vhd > ram.vhd\" gives")
+    (work / "prog.bin").write_bytes(demo)
+    (work / "ram.vhd").write_bytes(b"from an earlier run\r\n")
+    run = batch(work, [said.group(1).replace("bin2ram ", "bin2ram.exe ", 1), "echo %ERRORLEVEL%"])
+    got = (work / "ram.vhd").read_bytes()
+    print("README.txt: %s ends in %s and leaves ram.vhd %s; it ends in %s, ram.vhd holds %d bytes: %r"
+          % (said.group(1), said.group(2), said.group(3), run.stdout.decode().strip(), len(got), got[:60]))
+    if run.stdout != said.group(2).encode() + b"\r\n" or got != b"" \
+            or run.stderr != b"Error: Outfile allocation failed\r\n":
+        fail("README.txt's %s: status %r, ram.vhd %r, %r" % (said.group(1), run.stdout, got[:80], run.stderr))
+    print("ok: README.txt's word count of examples\\demo.bin and its \"> ram.vhd\" hold")
+
+
 def check_awkward_places(z, work):
     """A ! in the path of the folder, under a caller's delayed expansion, and
     a folder without bin2ram.exe."""
@@ -286,6 +417,9 @@ def main():
     (project / "prog.bin").write_bytes((root / "examples" / "demo.bin").read_bytes())
     check_readme_commands(z, profile, root, project)
     check_convert_bat(z, root, project)
+    check_too_few_names(root)
+    check_standard_output(root)
+    check_readme_facts(root)
     check_awkward_places(z, work)
     check_readme_tests(root)
     print("ok: examples\\convert.bat and README.txt's commands work under Wine's cmd")

@@ -5,14 +5,16 @@
 
 - bin2ram.exe carries its application manifest, as Windows reads it: long
   paths declared in the 2016 WindowsSettings namespace, where Windows looks
-  for them, the supportedOS entry of Windows 10 and 11, asInvoker, and no
+  for them, the supportedOS entries of Vista to 10 and 11, asInvoker, and no
   activeCodePage, which would change the ANSI code page and with it the text
-  of the messages and of the header line.
+  of the messages and of the header line. README.txt names the oldest of
+  them as the first Windows that bin2ram.exe starts on, and the program
+  imports a function that the Windows before it lacks.
 - It carries a version resource that holds the project's version, as
   Explorer's Properties, Details show it.
 - Every entry of bin2ram-X.Y.Z-win32.zip lies under the folder
-  bin2ram-X.Y.Z-win32/, which holds the program, README.txt, LICENSE.txt and
-  examples/convert.bat as CR LF text, and examples/demo.bin.
+  bin2ram-X.Y.Z-win32/, which holds the program, README.txt, LICENSE.txt,
+  examples/convert.bat and examples/demo.bin as CR LF text.
 - README.txt names the version in its first lines, is plain text that
   Notepad shows as it is, sends the reader to no file the zip lacks, and
   gives no command that works only from one fixed folder.
@@ -31,7 +33,14 @@ ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
 SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
-WINDOWS_10 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+# Every Windows that bin2ram.exe starts on, oldest first, by its supportedOS
+# id; and what the one before the oldest lacks, which the program imports.
+SUPPORTED_OS = [("Windows Vista", "{e2011457-1546-43c5-a5fe-008deee3d3f0}"),
+                ("Windows 7", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"),
+                ("Windows 8", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"),
+                ("Windows 8.1", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"),
+                ("Windows 10 and 11", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}")]
+NOT_ON_THE_ONE_BEFORE = ("Windows XP", "GetFileInformationByHandleEx")
 
 
 def fail(text):
@@ -60,9 +69,9 @@ def check_manifest(found):
     if stray:
         fail("the manifest has longPathAware where Windows does not read it: %s" % stray)
     supported = root.findall("%scompatibility/%sapplication/%ssupportedOS" % ((COMPATIBILITY,) * 3))
-    if [e.get("Id") for e in supported] != [WINDOWS_10]:
-        fail("the manifest's supportedOS entries are %s, expected that of Windows 10 and 11"
-             % [e.get("Id") for e in supported])
+    if [e.get("Id") for e in supported] != [guid for _, guid in SUPPORTED_OS]:
+        fail("the manifest's supportedOS entries are %s, expected those of %s"
+             % ([e.get("Id") for e in supported], ", ".join(name for name, _ in SUPPORTED_OS)))
     level = root.find("%strustInfo/%ssecurity/%srequestedPrivileges/%srequestedExecutionLevel" % ((ASM_V3,) * 4))
     if level is None or level.get("level") != "asInvoker":
         fail("the manifest does not declare requestedExecutionLevel asInvoker")
@@ -70,7 +79,7 @@ def check_manifest(found):
     if "activeCodePage" in body or any(local_name(e.tag) == "activeCodePage" for e in root.iter()):
         fail("the manifest sets activeCodePage")
     print("ok: bin2ram.exe carries its manifest (%d bytes): longPathAware true in %s, asInvoker, "
-          "Windows 10 and 11" % (len(manifests[0]), SETTINGS_2016.strip("{}")))
+          "%s to %s" % (len(manifests[0]), SETTINGS_2016.strip("{}"), SUPPORTED_OS[0][0], SUPPORTED_OS[-1][0]))
 
 
 def check_version(found, version, source):
@@ -135,8 +144,9 @@ def check_zip(zip_path, source, version):
             text = f.read().replace(b"@VERSION@", version.encode())
         if crlf(member) != text:
             fail("%s is not %s with @VERSION@ made %s" % (member, origin, version))
+    # Notepad before Windows 10 1809 shows a file of LF line ends as one line.
     with open(os.path.join(source, "examples", "demo.bin"), "rb") as f:
-        if read("examples/demo.bin") != f.read():
+        if crlf("examples/demo.bin") != f.read().replace(b"\r\n", b"\n"):
             fail("examples/demo.bin in the zip is not examples/demo.bin")
     check_readme(read("README.txt"), set(names), folder, version)
 
@@ -192,12 +202,32 @@ def check_readme(raw, members, folder, version):
           "only files of the zip" % (len(lines), longest, version))
 
 
+def check_oldest_windows(readme, imports):
+    """README.txt names the oldest Windows of the manifest as the first that
+    bin2ram.exe starts on, and the one before it, which lacks a function the
+    program imports, as one it does not start on."""
+    text = " ".join(readme.decode("ascii").split())
+    oldest, (before, function) = SUPPORTED_OS[0][0], NOT_ON_THE_ONE_BEFORE
+    said = re.search(r"from (Windows [A-Za-z0-9.]+) on: it does not start on (Windows [A-Za-z0-9.]+), "
+                     r"which lacks (\w+)", text)
+    if not said:
+        fail("README.txt does not say from which Windows on bin2ram.exe runs")
+    if said.groups() != (oldest, before, function):
+        fail("README.txt says bin2ram.exe runs from %s on, not on %s, which lacks %s; the manifest's oldest "
+             "is %s, and the one before it, %s, lacks %s" % (said.groups() + (oldest, before, function)))
+    if function not in imports:
+        fail("bin2ram.exe does not import %s, so it may start on %s, which README.txt rules out" % (function, before))
+    print("ok: README.txt says bin2ram.exe runs from %s on, and it imports %s, which %s lacks"
+          % (oldest, function, before))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--zip", required=True)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--imports", required=True, help="the functions bin2ram.exe imports, one a line")
     args = parser.parse_args()
     with open(args.exe, "rb") as f:
         found = pe_file.resources(f.read())
@@ -205,8 +235,12 @@ def main():
     check_manifest(found)
     check_version(found, args.version, args.source)
     check_zip(args.zip, args.source, args.version)
-    print("ok: the zip holds %s/ with bin2ram.exe, README.txt, LICENSE.txt and examples/convert.bat with CR LF,"
-          " examples/demo.bin" % ("bin2ram-%s-win32" % args.version))
+    with open(args.imports) as f:
+        imports = set(f.read().split())
+    folder = "bin2ram-%s-win32" % args.version
+    check_oldest_windows(zipfile.ZipFile(args.zip).read(folder + "/README.txt"), imports)
+    print("ok: the zip holds %s/ with bin2ram.exe, and README.txt, LICENSE.txt, examples/convert.bat and"
+          " examples/demo.bin with CR LF" % ("bin2ram-%s-win32" % args.version))
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@
 # system DLL adds to every start-up) and is TERMINAL_SERVER_AWARE, as the
 # Windows toolchain's own linker makes a console program. check-package.py
 # checks its manifest and version resource, the zip's folder and files, and
-# README.txt.
+# README.txt, also against the functions the program imports.
 set -eu
 dir=$1 src=$2 version=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,4 +32,7 @@ for dll in $dlls; do
     *) echo "FAIL: $exe needs $dll"; exit 1 ;;
     esac
 done
-python3 "$here/check-package.py" --zip "$zip" --exe "$exe" --source "$src" --version "$version"
+# The functions it imports, one a line: objdump's rows of address, hint, name.
+echo "$headers" | awk '$1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ && NF == 3 { print $3 }' >"$dir/package-imports.txt"
+python3 "$here/check-package.py" --zip "$zip" --exe "$exe" --source "$src" --version "$version" \
+    --imports "$dir/package-imports.txt"

@@ -1,7 +1,9 @@
 // The Windows half of the file system under Wine: the two comparisons of
 // identity records, where Wine's own records cannot show a fault (it gives
-// files of one drive one volume serial number), and OUTFILE made a hard link
-// to INFILE after INFILE was opened.
+// files of one drive one volume serial number), OUTFILE made a hard link to
+// INFILE after INFILE was opened, OUTFILE's share modes as other programs
+// meet them, and an INFILE whose identity cannot be read (run-unit.sh gives
+// the tests a standard input that Wine inherits from a Unix descriptor).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -62,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
                       id_case{"same_id_on_another_volume", id_record(7, 1, 2), id_record(8, 1, 2), false},
                       id_case{"another_id_in_its_high_bytes", id_record(7, 1, 2), id_record(7, 1, 3), false},
                       id_case{"another_id_in_its_low_bytes", id_record(7, 1, 2), id_record(7, 4, 2), false},
-                      id_case{"zero_id_names_no_file", id_record(7, 0, 0), id_record(7, 0, 0), false}),
+                      id_case{"zero_id_names_no_file", id_record(7, 0, 0), id_record(7, 0, 0), false},
+                      // ReFS may give an id whose low 8 bytes are zero: still an id.
+                      id_case{"zero_low_bytes_are_still_an_id", id_record(7, 0, 2), id_record(7, 0, 2), true}),
     [](const ::testing::TestParamInfo<id_case>& info) { return std::string(info.param.name); });
 
 struct index_case {
@@ -98,18 +102,27 @@ std::string contents(const fs::path& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// A folder of the test's own in the temporary folder.
+fs::path temp_folder()
+{
+    wchar_t base[MAX_PATH + 1];
+    wchar_t dir_name[MAX_PATH + 1];
+    if (GetTempPathW(MAX_PATH + 1, base) == 0 || GetTempFileNameW(base, L"b2r", 0, dir_name) == 0)
+        return {};
+    const fs::path dir = dir_name;
+    fs::remove(dir);
+    fs::create_directory(dir);
+    return dir;
+}
+
+const std::string program = "lead\n0000000000000001\n";
+
 // The name becomes a hard link to INFILE only after INFILE is open; the
 // open handles still tell, and INFILE keeps every byte.
 TEST(OpenOutput, OutfileMadeAHardLinkToTheOpenInfileIsRefusedUntouched)
 {
-    wchar_t base[MAX_PATH + 1];
-    wchar_t dir_name[MAX_PATH + 1];
-    ASSERT_NE(GetTempPathW(MAX_PATH + 1, base), 0u);
-    ASSERT_NE(GetTempFileNameW(base, L"b2r", 0, dir_name), 0u);
-    const fs::path dir = dir_name;
-    fs::remove(dir);
-    fs::create_directory(dir);
-    const std::string program = "lead\n0000000000000001\n";
+    const fs::path dir = temp_folder();
+    ASSERT_FALSE(dir.empty());
     std::ofstream(dir / "prog.bin", std::ios::binary) << program;
 
     std::FILE* in = open_input(dir / "prog.bin");
@@ -122,6 +135,87 @@ TEST(OpenOutput, OutfileMadeAHardLinkToTheOpenInfileIsRefusedUntouched)
     EXPECT_EQ(out.status, output_status::same_as_input);
     EXPECT_EQ(out.stream, nullptr);
     EXPECT_EQ(kept, program);
+}
+
+// An editor or simulator that holds OUTFILE open for writing, as _wfopen's
+// "w" opens it (sharing reading and writing), does not keep bin2ram out.
+TEST(OpenOutput, OutfileThatAnotherHandleHoldsOpenForWritingOpens)
+{
+    const fs::path dir = temp_folder();
+    ASSERT_FALSE(dir.empty());
+    std::ofstream(dir / "prog.bin", std::ios::binary) << program;
+    std::FILE* other = _wfopen((dir / "out.vhd").c_str(), L"w");
+    ASSERT_NE(other, nullptr);
+    std::FILE* in = open_input(dir / "prog.bin");
+    ASSERT_NE(in, nullptr);
+    const output_file out = open_output(in, dir / "out.vhd");
+    EXPECT_EQ(out.status, output_status::opened);
+    if (out.stream != nullptr)
+        std::fclose(out.stream);
+    std::fclose(in);
+    std::fclose(other);
+    fs::remove_all(dir);
+}
+
+// While bin2ram writes OUTFILE, no other program may delete or rename it:
+// the module would be written into a file that no name reaches.
+TEST(OpenOutput, OutfileCannotBeDeletedOrRenamedWhileItIsWritten)
+{
+    const fs::path dir = temp_folder();
+    ASSERT_FALSE(dir.empty());
+    std::ofstream(dir / "prog.bin", std::ios::binary) << program;
+    std::FILE* in = open_input(dir / "prog.bin");
+    ASSERT_NE(in, nullptr);
+    const output_file out = open_output(in, dir / "out.vhd");
+    ASSERT_EQ(out.status, output_status::opened);
+    const BOOL deleted = DeleteFileW((dir / "out.vhd").c_str());
+    const DWORD delete_error = GetLastError();
+    const BOOL renamed = MoveFileW((dir / "out.vhd").c_str(), (dir / "moved.vhd").c_str());
+    const DWORD rename_error = GetLastError();
+    std::fclose(out.stream);
+    std::fclose(in);
+    const bool still_there = fs::exists(dir / "out.vhd");
+    fs::remove_all(dir);
+    EXPECT_EQ(deleted, 0);
+    EXPECT_EQ(delete_error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(renamed, 0);
+    EXPECT_EQ(rename_error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_TRUE(still_there);
+}
+
+// INFILE whose identity cannot be read may be OUTFILE: refused, and nothing
+// is truncated. An OUTFILE that did not exist is left behind, empty, since
+// it had to be created before it could be compared. Standard input is the
+// INFILE here: run-unit.sh redirects it from a file, and Wine gives such a
+// handle no file information.
+TEST(OpenOutput, InfileWhoseIdentityCannotBeReadIsRefused)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    const HANDLE standard_input = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdin)));
+    ASSERT_EQ(GetFileType(standard_input), static_cast<DWORD>(FILE_TYPE_DISK))
+        << "standard input is not a file: run the tests as run-unit.sh does";
+    ASSERT_EQ(GetFileInformationByHandle(standard_input, &info), 0)
+        << "standard input's file information can be read, so it cannot stand for an unknown INFILE";
+
+    const fs::path dir = temp_folder();
+    ASSERT_FALSE(dir.empty());
+    const std::string kept = "an earlier module\n";
+    std::ofstream(dir / "old.vhd", std::ios::binary) << kept;
+    const output_file existing = open_output(stdin, dir / "old.vhd");
+    const output_file made = open_output(stdin, dir / "new.vhd");
+    for (std::FILE* stream : {existing.stream, made.stream})
+        if (stream != nullptr)
+            std::fclose(stream);
+    const std::string old_after = contents(dir / "old.vhd");
+    const bool new_exists = fs::exists(dir / "new.vhd");
+    const std::string new_after = contents(dir / "new.vhd");
+    fs::remove_all(dir);
+    EXPECT_EQ(existing.status, output_status::cannot_open);
+    EXPECT_EQ(existing.stream, nullptr);
+    EXPECT_EQ(old_after, kept);
+    EXPECT_EQ(made.status, output_status::cannot_open);
+    EXPECT_TRUE(new_exists);
+    EXPECT_EQ(new_after, "");
 }
 
 }  // namespace

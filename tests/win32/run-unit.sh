@@ -10,4 +10,7 @@ if ! cmake --build "$dir" --target bin2ram_win32_unit_tests -j "${BIN2RAM_VARIAN
     exit 1
 fi
 # The prefix's persistent server is up (the fixture win32.wineserver).
-exec wine "$dir/bin2ram_win32_unit_tests.exe"
+# Standard input is a file by a Unix redirect, a handle that Wine gives no
+# file information: the tests' INFILE whose identity cannot be read.
+printf 'lead\n0000000000000001\n' >"$dir/unit-stdin.bin"
+exec wine "$dir/bin2ram_win32_unit_tests.exe" <"$dir/unit-stdin.bin"
