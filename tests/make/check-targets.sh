@@ -171,7 +171,7 @@ uninstall)
     ;;
 root)
     if [ "$(id -u)" != 0 ]; then
-        exec python3 "$src/scripts/skip.py" cannot-run "not run as root: root's make install is not tried"
+        exec python3 "$src/scripts/skip.py" cannot-run "needs root, to run root's make install and make uninstall in a tree owned by someone else"
     fi
     owner=nobody
     uid=$(id -u $owner) gid=$(id -g $owner)
