@@ -15,7 +15,8 @@
 #            with the same DESTDIR leaves that folder as it was before the
 #            install, the user's own file in it byte for byte, and an
 #            install under another PREFIX whole; there, a file the user
-#            changed since the install stays
+#            changed since the install stays; a PREFIX the install made
+#            goes with it
 #   root     root's `make install` before any build, in a tree owned by
 #            someone else, leaves nothing in build/ that its owner cannot
 #            rebuild, install from or remove, and root's `make uninstall`
@@ -165,6 +166,11 @@ uninstall)
     left=$(cd "$other" && find . | sort | tr '\n' ' ')
     [ "$left" = ". ./share ./share/man ./share/man/man1 ./share/man/man1/bin2ram.1 " ] \
         || fail "make uninstall PREFIX=$other left $left, not only the changed man page and its folders"
+    # A PREFIX that the install made, two folders deep, goes too.
+    rm -rf "$work/new"
+    run make install JOBS="$jobs" PREFIX="$work/new/deep er" || fail "make install PREFIX=$work/new/deep er failed"
+    run make uninstall PREFIX="$work/new/deep er" || fail "make uninstall PREFIX=$work/new/deep er failed"
+    [ ! -e "$work/new" ] || fail "make uninstall left $work/new, which make install made: $(find "$work/new" | tr '\n' ' ')"
     if run make uninstall PREFIX="$work/nothing here"; then fail "make uninstall where nothing was installed passed"; fi
     grep -qF "no record of an install of bin2ram" "$log" || fail "make uninstall where nothing was installed does not say so"
     echo "ok: make uninstall removes what make install put, after make clean, and nothing else"
