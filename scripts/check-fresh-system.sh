@@ -20,7 +20,8 @@
 #
 # Environment:
 #   BIN2RAM_FRESH_CACHE  the cache folder (default /var/cache/bin2ram-fresh-system),
-#                        a plain absolute path outside the tree
+#                        a plain absolute path outside the tree, empty or made
+#                        by this script
 #   JOBS                 handed to the makes inside (default 2)
 #   BIN2RAM_FRESH_KEEP   1: leave the run's system in place (unmounted) for a look
 set -eu
@@ -52,6 +53,18 @@ archives=$cache/archives
 logs=$cache/logs
 suite=bookworm
 arch=$(dpkg --print-architecture)
+
+# The cache folder is this script's alone, as it removes what it finds there
+# under its own names: an existing folder must be one it made.
+mark=$cache/.bin2ram-fresh-system
+if [ -d "$cache" ] && [ ! -f "$mark" ] && [ -n "$(find "$cache" -mindepth 1 -maxdepth 1 | head -n 1)" ]; then
+    fail "$cache holds files that this script did not make; give BIN2RAM_FRESH_CACHE a folder of its own"
+fi
+mkdir -p "$cache" "$archives"
+touch "$mark"
+# One run at a time: a second would remove the first one's system under it.
+exec 9>"$cache/.lock"
+flock --nonblock 9 || fail "another run uses $cache; wait for it to end"
 
 # The first mirror of this machine's apt sources that serves bookworm, in
 # the one-line form (sources.list, *.list) or deb822 (*.sources).
@@ -139,7 +152,6 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-mkdir -p "$cache" "$archives"
 # What a run stopped half way left behind goes first.
 [ -d "$run" ] && remove "$run"
 [ -d "$logs" ] && rm -rf "$logs"
