@@ -17,7 +17,7 @@ MAKEFLAGS += --no-print-directory
 # a quote): in single quotes, each ' written as '\''.
 q = '$(subst ','\'',$(1))'
 
-.PHONY: all configure demo test install deb win32 bench lint fuzz clean help
+.PHONY: all configure demo test install uninstall deb win32 bench lint fuzz clean help
 
 all: configure
 	$(CMAKE) --build $(call q,$(BUILD)) -j $(JOBS)
@@ -39,12 +39,20 @@ test: all
 # The build runs as the owner of the tree, also under sudo, and the list of
 # installed files is handed to that owner, so that root leaves nothing in
 # BUILD that its owner cannot rewrite; cmake --install reads DESTDIR from the
-# environment. The folders it makes are 0755 whatever the caller's umask
-# (files get their modes from install() itself).
+# environment. It builds the program alone, all that it installs. The
+# folders it makes are 0755 whatever the caller's umask (files get their
+# modes from install() itself).
 install:
-	@sh scripts/build-as-owner.sh $(call q,$(BUILD)) $(MAKE) all
+	@sh scripts/build-as-owner.sh $(call q,$(BUILD)) $(MAKE) configure
+	@sh scripts/build-as-owner.sh $(call q,$(BUILD)) $(CMAKE) --build $(call q,$(BUILD)) -j $(JOBS) --target bin2ram
 	umask 022 && DESTDIR=$(call q,$(DESTDIR)) $(CMAKE) --install $(call q,$(BUILD)) --prefix $(call q,$(PREFIX))
 	@if [ "$$(id -u)" = 0 ]; then chown --reference=$(call q,$(BUILD)) $(call q,$(BUILD)/install_manifest.txt); fi
+
+# Undoes make install with the same PREFIX and DESTDIR, from the record that
+# install left under PREFIX (cmake/uninstall.cmake); it needs no build and
+# writes nothing in the tree.
+uninstall:
+	$(CMAKE) -DPREFIX=$(call q,$(PREFIX)) -DDESTDIR=$(call q,$(DESTDIR)) -P cmake/uninstall.cmake
 
 # The Debian package, from a dynamically linked build of its own. It and the
 # zip carry the time of the last commit (cmake/cpack_project.cmake).
@@ -82,6 +90,7 @@ help:
 	@echo "make demo       build, then convert examples/demo.bin into $(BUILD)/demo.vhd"
 	@echo "make test       build and run every test; lists skipped tests (FUZZ_SECONDS=N, default 60)"
 	@echo "make install    install program, man page, licence under PREFIX=$(PREFIX) (DESTDIR honoured)"
+	@echo "make uninstall  remove what make install put under the same PREFIX and DESTDIR"
 	@echo "make deb        the Debian package $(BUILD)/bin2ram_VERSION_ARCH.deb"
 	@echo "make win32      the 32-bit Windows program and zip in $(WIN32_BUILD)/ (needs MinGW)"
 	@echo "make bench      time the program against cat, cp and srec_cat"

@@ -8,7 +8,8 @@
 #   BIN2RAM_DEB   the Debian package (`make deb`): /usr/bin/bin2ram, the man
 #                 page and changelog compressed, the licence as Debian's
 #                 machine-readable copyright file.
-#   otherwise     `make install`: bin/bin2ram, the man page, the licence.
+#   otherwise     `make install`: bin/bin2ram, the man page, the licence,
+#                 and the record that `make uninstall` reads.
 include(GNUInstallDirs)
 option(BIN2RAM_DEB "Lay out the install as the Debian package (make deb)" OFF)
 set(CPACK_PACKAGE_NAME bin2ram)
@@ -120,7 +121,17 @@ program, for simulation with GHDL.")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   include(CPack)
 else()
+  # With the record that make uninstall reads (cmake/install_record.cmake).
+  include(${PROJECT_SOURCE_DIR}/cmake/install_record.cmake)
+  set(record_folders ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR})
+  get_filename_component(record_folder ${BIN2RAM_RECORD} DIRECTORY)
+  list(APPEND record_folders ${record_folder})
+  install(CODE "include(\"${PROJECT_SOURCE_DIR}/cmake/install_record.cmake\")
+set(BIN2RAM_RECORD_FOLDERS \"${record_folders}\")
+set(BIN2RAM_RECORD_STAGE \"${PROJECT_BINARY_DIR}/install-manifest.staged\")
+bin2ram_record_before()")
   install(TARGETS bin2ram RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/doc/bin2ram.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(CODE "bin2ram_record_after()")
 endif()

@@ -31,6 +31,9 @@ foreach(row IN LISTS bin2ram_rows)
       list(APPEND bin2ram_whats ${key})
     endif()
     list(APPEND bin2ram_tools_${key} ${tool})
+    if(CMAKE_MATCH_1 STREQUAL "root")
+      set(bin2ram_root_${key} ON)
+    endif()
   endif()
 endforeach()
 
@@ -72,13 +75,18 @@ if(bin2ram_missing)
 endif()
 
 # One line for each WHAT: whether its tests will run. The commands are looked
-# for as the tests look for them, on the PATH, so the line and the test run
-# agree; a bracketed tool is no command and is tried by its tests.
+# for as the tests look for them (scripts/skip.py), on the PATH and in the
+# folders where Debian puts root's commands, which a user's PATH lacks, so
+# the line and the test run agree; a bracketed tool is no command and is
+# tried by its tests. The tests of the group root need root above all, which
+# no package brings: to a user who is not root, they are said to be skipped
+# for that, under CI=true too, as a system's limits are.
+execute_process(COMMAND id -u OUTPUT_VARIABLE bin2ram_uid OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 foreach(key IN LISTS bin2ram_whats)
   set(missing "")
   foreach(tool IN LISTS bin2ram_tools_${key})
     if(NOT tool MATCHES "^\\[")
-      execute_process(COMMAND sh -c "command -v \"$0\"" ${tool}
+      execute_process(COMMAND sh -c "command -v \"$0\" || test -x \"/usr/sbin/$0\" || test -x \"/sbin/$0\"" ${tool}
                       RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
       if(NOT status EQUAL 0)
         list(APPEND missing ${tool})
@@ -86,7 +94,9 @@ foreach(key IN LISTS bin2ram_whats)
     endif()
   endforeach()
   set(what "${bin2ram_what_${key}}")
-  if(NOT missing)
+  if(bin2ram_root_${key} AND NOT bin2ram_uid STREQUAL "0")
+    message(STATUS "bin2ram: tests of ${what}: will be skipped (this system cannot run it): needs root")
+  elseif(NOT missing)
     message(STATUS "bin2ram: tests of ${what}: will run")
   else()
     list(JOIN missing ", " names)

@@ -1,12 +1,12 @@
 #!/bin/sh
 # install-test-deps.sh [GROUP|TOOL...]
 # Installs the Debian packages of tests/tools.txt's GROUPs and TOOLs (by
-# default the groups test and lint: what `make test` and `make lint` drive
-# beyond a C++17 compiler and CMake). A package is installed only when it is not installed already,
+# default the groups test, root and lint: what `make test` and `make lint`
+# drive beyond a C++17 compiler and CMake). A package is installed only when it is not installed already,
 # so a machine that has everything pays for one dpkg-query and nothing else.
 set -eu
 here=$(dirname "$0")
-[ $# -gt 0 ] || set -- test lint
+[ $# -gt 0 ] || set -- test root lint
 
 tools=""
 for name in "$@"; do

@@ -14,7 +14,8 @@ there (`tries`). scripts/run-tests.sh gathers the lines at the end of
 `make test`. The tools and their packages are those of tests/tools.txt.
 
     skip.py need TOOL... [-- PROGRAM [ARGS...]]
-        runs PROGRAM (or exits 0) when every TOOL is on the PATH; otherwise
+        runs PROGRAM (or exits 0) when every TOOL is on the PATH or in
+        /usr/sbin or /sbin (then put on PROGRAM's PATH); otherwise
         prints a line for each missing one and exits 77 (CTest's skip
         status), or 1 under CI=true
     skip.py missing TOOL
@@ -103,11 +104,28 @@ def line(skip: Skip, subject: str = "") -> str:
 Requirement = Callable[[], Optional[Skip]]
 
 
+# Where Debian puts root's commands (losetup): not on a user's PATH, nor on
+# root's after a plain `su`.
+ROOT_FOLDERS = ("/usr/sbin", "/sbin")
+
+
+def find(command: str) -> Optional[str]:
+    """The command's path, on the PATH or in ROOT_FOLDERS, as configure
+    looks for it (cmake/test_tools.cmake)."""
+    return shutil.which(command) or shutil.which(command, path=os.pathsep.join(ROOT_FOLDERS))
+
+
 def tool(command: str) -> Requirement:
     row(command)  # a name the table does not know fails at once
 
     def need() -> Optional[Skip]:
-        return None if shutil.which(command) else Skip(TOOL_MISSING, missing_note(command))
+        found = find(command)
+        if found is None:
+            return Skip(TOOL_MISSING, missing_note(command))
+        if not shutil.which(command):
+            # Found only in a root folder: the test runs it by its name.
+            os.environ["PATH"] += os.pathsep + os.path.dirname(found)
+        return None
     return need
 
 

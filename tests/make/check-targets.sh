@@ -10,9 +10,18 @@
 #            `make clean` removes what they made; `make install` under
 #            umask 077 makes its folders 0755 and its files 0644 (the
 #            program 0755) and installs the files README.md lists
+#   uninstall  `make install DESTDIR=...` under umask 077 before any build
+#            builds the program alone; after `make clean`, `make uninstall`
+#            with the same DESTDIR leaves that folder as it was before the
+#            install, the user's own file in it byte for byte, and an
+#            install under another PREFIX whole; there, a file the user
+#            changed since the install stays; a PREFIX the install made
+#            goes with it
 #   root     root's `make install` before any build, in a tree owned by
 #            someone else, leaves nothing in build/ that its owner cannot
-#            rebuild, install from or remove (skipped unless run as root)
+#            rebuild, install from or remove, and root's `make uninstall`
+#            removes it and writes nothing in the tree (skipped unless run
+#            as root)
 set -eu
 src=$1 work=$2/$3 case=$3
 fail() { echo "FAIL: $*"; exit 1; }
@@ -118,9 +127,57 @@ targets)
     [ ! -e build ] || fail "make clean left build/"
     echo "ok: make demo, make install and make deb write the paths they print and README.md names"
     ;;
+uninstall)
+    # The folder a packager stages in, with a file of the user's where the
+    # program goes, and a snapshot of it: names, kinds, modes, bytes.
+    dest="$work/st age/it's"
+    rm -rf "$work/st age" "$work/other"
+    mkdir -p "$dest/usr/local/bin"
+    printf 'the user\047s own\n' >"$dest/usr/local/bin/mine"
+    cp "$dest/usr/local/bin/mine" "$work/mine.orig"
+    snapshot() { (cd "$1" && find . -printf '%y %m %p\n' | sort); }
+    snapshot "$dest" >"$work/before"
+
+    run sh -c 'umask 077 && exec "$@"' sh make install JOBS="$jobs" DESTDIR="$dest" \
+        || fail "make install DESTDIR=$dest failed"
+    [ -x "$dest/usr/local/bin/bin2ram" ] || fail "make install DESTDIR=$dest did not install usr/local/bin/bin2ram"
+    # Only the program is built: no other program of the build (a unit-test
+    # program) is there. CMake's probes in CMakeFiles are no build.
+    built=$(find build -path build/CMakeFiles -prune -o -type f -perm -u+x ! -name '*.sh' -print | sort)
+    [ "$built" = build/bin2ram ] || fail "make install built more than the program it installs: $(echo "$built" | tr '\n' ' ')"
+
+    other=$work/other
+    run make install JOBS="$jobs" PREFIX="$other" || fail "make install PREFIX=$other failed"
+    snapshot "$other" >"$work/other-installed"
+    run make clean || fail "make clean failed"
+    [ ! -e build ] || fail "make clean left build/"
+
+    run make uninstall DESTDIR="$dest" || fail "make uninstall DESTDIR=$dest after make clean failed"
+    snapshot "$dest" | diff "$work/before" - || fail "make uninstall DESTDIR=$dest did not leave $dest as it was before make install"
+    cmp "$work/mine.orig" "$dest/usr/local/bin/mine" || fail "make uninstall changed the user's own file"
+    snapshot "$other" | diff "$work/other-installed" - || fail "make uninstall DESTDIR=$dest touched the install under $other"
+
+    # A changed file stays where it is, with its folder, the rest goes.
+    page=$other/share/man/man1/bin2ram.1
+    echo '.\" my own notes' >>"$page"
+    cp "$page" "$work/page.changed"
+    run make uninstall PREFIX="$other" || fail "make uninstall PREFIX=$other failed"
+    cmp "$work/page.changed" "$page" || fail "make uninstall removed or changed $page, which the user had changed"
+    left=$(cd "$other" && find . | sort | tr '\n' ' ')
+    [ "$left" = ". ./share ./share/man ./share/man/man1 ./share/man/man1/bin2ram.1 " ] \
+        || fail "make uninstall PREFIX=$other left $left, not only the changed man page and its folders"
+    # A PREFIX that the install made, two folders deep, goes too.
+    rm -rf "$work/new"
+    run make install JOBS="$jobs" PREFIX="$work/new/deep er" || fail "make install PREFIX=$work/new/deep er failed"
+    run make uninstall PREFIX="$work/new/deep er" || fail "make uninstall PREFIX=$work/new/deep er failed"
+    [ ! -e "$work/new" ] || fail "make uninstall left $work/new, which make install made: $(find "$work/new" | tr '\n' ' ')"
+    if run make uninstall PREFIX="$work/nothing here"; then fail "make uninstall where nothing was installed passed"; fi
+    grep -qF "no record of an install of bin2ram" "$log" || fail "make uninstall where nothing was installed does not say so"
+    echo "ok: make uninstall removes what make install put, after make clean, and nothing else"
+    ;;
 root)
     if [ "$(id -u)" != 0 ]; then
-        exec python3 "$src/scripts/skip.py" cannot-run "not run as root: root's make install is not tried"
+        exec python3 "$src/scripts/skip.py" cannot-run "needs root, to run root's make install and make uninstall in a tree owned by someone else"
     fi
     owner=nobody
     uid=$(id -u $owner) gid=$(id -g $owner)
@@ -132,6 +189,11 @@ root)
     [ -x "$prefix/bin/bin2ram" ] || fail "root's make install did not install $prefix/bin/bin2ram"
     others=$(find build ! -user "$uid")
     [ -z "$others" ] || fail "root's make install left files in build/ that $owner does not own: $others"
+    run make uninstall PREFIX="$prefix" || fail "root's make uninstall in a tree owned by $owner failed"
+    [ -z "$(find "$prefix" ! -type d)" ] || fail "root's make uninstall left files in $prefix: $(find "$prefix" ! -type d)"
+    others=$(find . ! -user "$uid")
+    [ -z "$others" ] || fail "root's make uninstall left files in the tree that $owner does not own: $others"
+    run make install JOBS="$jobs" PREFIX="$prefix" || fail "root's make install after make uninstall failed"
     run as_owner make demo JOBS="$jobs" || fail "$owner's make demo after root's make install failed"
     as_owner mkdir "$tree/prefix"
     run as_owner make install JOBS="$jobs" PREFIX="$tree/prefix" || fail "$owner's make install after root's failed"

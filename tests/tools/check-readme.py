@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """check-readme.py README: README.md's table of tools ("needed for |
 tools | Debian packages") names the tools and packages of tests/tools.txt's
-groups test and lint, a row for each WHAT, in the table's order. A tool in
+groups test, root and lint, a row for each WHAT, in the table's order. A tool in
 brackets in tools.txt is written without them and without backticks, and may
 be followed by words in parentheses."""
 
@@ -44,7 +44,7 @@ def readme_rows(path: str):
 def table_rows():
     rows = []
     for r in skip.rows():
-        if r.group not in ("test", "lint"):
+        if r.group not in ("test", "root", "lint"):
             continue
         shown = "`%s`" % r.tool if not r.tool.startswith("[") else skip.name(r.tool)
         if not rows or rows[-1][0] != r.what:
@@ -66,7 +66,7 @@ def main() -> int:
         print("FAIL:", p)
     if problems:
         return 1
-    print("ok: README.md's table names the %d tools of tests/tools.txt's groups test and lint, %d rows"
+    print("ok: README.md's table names the %d tools of tests/tools.txt's groups test, root and lint, %d rows"
           % (sum(len(r[1]) for r in table), len(table)))
     return 0
 
