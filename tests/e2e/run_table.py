@@ -1221,34 +1221,26 @@ def account_cases() -> List[Case]:
                       unavailable=skip.tries("seal a memfd against shrinking", seal_a_memfd), only=linux))
 
     # OUTFILE that cannot be opened for writing, though standard output is
-    # appended to it: a file that allows appends only (root may set that), or
-    # one whose mode the shell's open came before (a user whom modes stop).
-    # The name tells that it is standard output, and nothing is appended.
-    def keep_module(name: str) -> Callable[[str], List[str]]:
-        def setup(d):
-            write(os.path.join(d, "prog.bin"), DEMO_BIN)
-            write(os.path.join(d, name), MODEL.file(name.encode(), DEMO_WORDS, b"\n"))
-            if name == "ao.vhd":
-                set_append_only(os.path.join(d, name), True)
-            return ["prog.bin", name]
-        return setup
+    # appended to it: for root, a file that allows appends only; for a user
+    # whom modes stop, one made read-only after the shell opened it. Only the
+    # name tells that it is standard output, and nothing is appended.
+    as_root = os.geteuid() == 0
 
-    def not_root() -> Optional[skip.Skip]:
-        return skip.Skip(skip.CANNOT_RUN, "needs a user other than root, whom a file's mode stops") \
-            if os.geteuid() == 0 else None
+    def cannot_write(d):
+        write(os.path.join(d, "prog.bin"), DEMO_BIN)
+        write(os.path.join(d, "ro.vhd"), MODEL.file(b"ro.vhd", DEMO_WORDS, b"\n"))
+        if as_root:
+            set_append_only(os.path.join(d, "ro.vhd"), True)
+        return ["prog.bin", "ro.vhd"]
 
-    cases.append(Case("OUTFILE append-only and standard output appended to it: refused, nothing appended",
-                      keep_module("ao.vhd"), -3, NOTHING, lambda c: MSG_OUT,
-                      written=lambda c: {"ao.vhd": MODEL.file(b"ao.vhd", DEMO_WORDS, b"\n")},
-                      wrapper=sh('exec "$@" >> ao.vhd'), only=linux,
-                      unavailable=skip.all_of(skip.root("make a file append-only"),
-                                              skip.tries("make a file append-only", append_only_probe)),
-                      teardown=lambda d: set_append_only(os.path.join(d, "ao.vhd"), False)))
-    cases.append(Case("OUTFILE made read-only after standard output was appended to it: refused, nothing appended",
-                      keep_module("ro.vhd"), -3, NOTHING, lambda c: MSG_OUT,
+    cases.append(Case("OUTFILE that cannot be opened for writing, standard output appended to it: nothing appended",
+                      cannot_write, -3, NOTHING, lambda c: MSG_OUT,
                       written=lambda c: {"ro.vhd": MODEL.file(b"ro.vhd", DEMO_WORDS, b"\n")},
-                      wrapper=sh('exec >> ro.vhd && chmod a-w ro.vhd && exec "$@"'), only=linux,
-                      unavailable=not_root))
+                      wrapper=sh('exec "$@" >> ro.vhd' if as_root
+                                 else 'exec >> ro.vhd && chmod a-w ro.vhd && exec "$@"'), only=linux,
+                      unavailable=skip.tries("make a file append-only", append_only_probe) if as_root
+                      else lambda: None,
+                      teardown=lambda d: set_append_only(os.path.join(d, "ro.vhd"), False) if as_root else None))
 
     # One log for both streams, straight to a file and through a pipe.
     big = words16(LOAD_WORDS + 57, 24)
