@@ -218,6 +218,8 @@ cp /etc/resolv.conf "$run/etc/resolv.conf"
 bundle=/srv/bin2ram.bundle
 git -C "$here" bundle create "$run$bundle" HEAD >"$logs/bundle.log" 2>&1 ||
     fail "cannot bundle the tree's HEAD (see $logs/bundle.log)"
+# The commit the run tries is the bundle's, whatever is committed meanwhile.
+tried=$(git bundle list-heads "$run$bundle" HEAD | cut -c1-7)
 root_dir="/srv/first try/it's new"
 user=newcomer
 user_dir="/home/$user/my work/it's mine"
@@ -305,7 +307,7 @@ readme_step user-make-test as_user "$user_tree" "make test" || true
 
 {
     echo
-    echo "check-fresh-system: $suite minbase from $url, JOBS=$jobs, HEAD $(git -C "$here" rev-parse --short HEAD)"
+    echo "check-fresh-system: $suite minbase from $url, JOBS=$jobs, HEAD $tried"
     printf '%-28s %-9s %8s %10s\n' step status seconds "since start"
     while IFS="$(printf '\t')" read -r name result secs since _; do
         printf '%-28s %-9s %8s %10s\n' "$name" "$result" "$secs" "$since"
