@@ -3,19 +3,25 @@
 #                   [TOOL <command>...] [FIXTURE <variant>...]
 #                   [PREFIX <command>...] [PROPERTIES <test properties>...])
 #
-# Registers the cases of the end-to-end table (run_table.py) that run on
-# PLATFORM, one CTest test each, named <leg>.e2e.<id>, where <id> is the
-# case's name as `run_table.py --list` gives it: `ctest -R e2e.<id>` runs one
-# case on every leg. CASES takes only those cases (configure fails on an id
-# the table lacks). PREFIX comes before the interpreter (an environment, a
-# wrapper). A case that cannot run here is skipped (exit 77).
+# Registers the cases of the end-to-end table (run_table.py, which collects
+# the topic modules cases_*.py) that run on PLATFORM, one CTest test each,
+# named <leg>.e2e.<id>, where <id> is the id written in the case (`Case(id,
+# description, ...)`), as `run_table.py --list` gives it: rewording a
+# description renames no test. `ctest -R 'native\.e2e\.<id>$'` runs one case
+# on one leg. CASES takes only those cases (configure fails on an id the
+# table lacks). Configure also fails when `--list` does: two cases with one
+# id, or an id of another form. PREFIX comes before the interpreter (an
+# environment, a wrapper). A case that cannot run here is skipped (exit 77).
 set(BIN2RAM_RUN_TABLE ${CMAKE_CURRENT_LIST_DIR}/run_table.py)
 set(BIN2RAM_RUN_TABLE_FILES --golden ${PROJECT_SOURCE_DIR}/tests/golden/demo.vhd
     --demo ${PROJECT_SOURCE_DIR}/examples/demo.bin)
-# A case added to the table appears at the next build, which configures again.
-file(GLOB bin2ram_test_lib ${PROJECT_SOURCE_DIR}/tests/lib/*.py)
+# A case added to a topic module appears at the next build, which configures
+# again, as every module of the table is watched; so does a new module
+# (the globs are checked again at each build).
+file(GLOB bin2ram_run_table_modules CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.py)
+file(GLOB bin2ram_test_lib CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/lib/*.py)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${BIN2RAM_RUN_TABLE} ${bin2ram_test_lib})
+             ${bin2ram_run_table_modules} ${bin2ram_test_lib})
 
 function(bin2ram_e2e_cases)
   cmake_parse_arguments(E "" "LEG;EXE;PLATFORM;RUNNER;LAUNCHER"
@@ -64,3 +70,12 @@ function(bin2ram_e2e_cases)
   # The table's own limit for a case is at most 300 s; the runner may be slow.
   set_tests_properties(${names} PROPERTIES TIMEOUT 900 ${E_PROPERTIES})
 endfunction()
+
+# The table's ids, on a copy of this folder (check_ids.py): a reworded
+# description renames no test on any platform, and two cases with one id,
+# or an id of another form, stop the listing that configure runs.
+foreach(check reworded refused)
+  add_test(NAME e2e.ids-${check}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_ids.py ${check} ${BIN2RAM_RUN_TABLE_FILES})
+  set_tests_properties(e2e.ids-${check} PROPERTIES TIMEOUT 300)
+endforeach()

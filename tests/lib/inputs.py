@@ -29,6 +29,12 @@ def token_bytes(size: int, seed: int, alphabet: bytes = b"01") -> bytes:
     return random.Random(seed).randbytes(size).translate(table)
 
 
+def random_bytes(size: int, seed: int, leave_out: bytes = b"") -> bytes:
+    """`size` random bytes of any value, less those in `leave_out` (so a little
+    shorter when it holds some)."""
+    return bytes(b for b in random.Random(seed).randbytes(size) if b not in leave_out)
+
+
 def split_words(data: bytes) -> List[bytes]:
     """The words of a .bin file: split on exactly the six white-space bytes, the first token dropped."""
     return [t for t in SEPARATORS.split(data) if t][1:]

@@ -1,0 +1,207 @@
+"""Cases: the standard descriptors and standard output. Closed descriptors
+are never taken by INFILE or OUTFILE; a terminal's input ends at one Ctrl-D;
+progress goes to standard output only while standard output is neither
+INFILE nor OUTFILE, whichever way it reaches the file, and a log of both
+streams reads in the order of events."""
+
+import os
+import sys
+from typing import List
+
+from harness import (DEMO, HERE, KEEP, LINUX, MSG_IN, MSG_OUT, MSG_SAME, NOTHING, WIN, Case, Ctx, demo_words,
+                     in_namespace, progress, redirect, skip, too_many, with_demo_bin, write)
+from inputs import bin_file, words16
+from layout import LOAD_WORDS
+from probes import append_only, private_dev, set_append_only
+
+
+def cases() -> List[Case]:
+    cases: List[Case] = []
+    add = cases.append
+
+    # Closed standard descriptors: INFILE and OUTFILE must not take them, or
+    # the progress text lands in the module. Names of some 3000 bytes make
+    # the progress text outgrow the standard output's buffer while OUTFILE
+    # is being written, rather than at the end.
+    deep = os.path.join(*["f" * 200] * 14)
+    deep_in, deep_out = os.path.join(deep, "in.bin"), os.path.join(deep, "out.vhd")
+    for cid, closed, which in (("closed-stdin-stdout", (0, 1), "standard input and output"),
+                               ("closed-all-three", (0, 1, 2), "all three standard descriptors")):
+        add(Case(cid, "%s closed: the module holds no progress text" % which,
+                 with_demo_bin(deep_in, [deep_in, deep_out]), 1,
+                 NOTHING, NOTHING, outfile=deep_out, words=demo_words, closed_fds=closed,
+                 untouched=lambda d: {deep_in: DEMO.bin}, only=LINUX))
+
+    # No /dev/null to fill a closed descriptor with (a private mount
+    # namespace with an empty /dev): the run stops before it opens anything.
+    add(Case("closed-stdin-no-dev-null", "standard input closed and no /dev/null: nothing is opened",
+             with_demo_bin("in.bin", ["in.bin", "out.vhd"]), -8, NOTHING,
+             lambda c: b"Error: Cannot open /dev/null\n", untouched=lambda d: {"in.bin": DEMO.bin, "out.vhd": None},
+             wrapper=in_namespace("no-dev.sh"),
+             unavailable=skip.all_of(skip.root("mount an empty /dev in a namespace of its own"), skip.tool("unshare"),
+                                     skip.tries("mount an empty /dev in a private mount namespace", private_dev)),
+             only=LINUX))
+
+    # A closed standard error is filled with the null device, which INFILE
+    # then reaches by its name: an empty program.
+    add(Case("infile-dev-stderr-closed", "/dev/stderr as INFILE with standard error closed: read as the null device",
+             lambda d: ["/dev/stderr", "out.vhd"], 1, lambda c: progress(6, "/dev/stderr", "out.vhd"), NOTHING,
+             outfile="out.vhd", words=lambda d: [], closed_fds=(2,), only=LINUX))
+
+    # One Ctrl-D on an empty line ends a terminal's input; it is not read
+    # again, so a second one is never needed.
+    typed_words = [b"0000000000000001", b"1111000011110000"]
+    add(Case("terminal-infile-ctrl-d", "a terminal as INFILE: one Ctrl-D ends the input",
+             lambda d: ["/dev/stdin", "out.vhd"], 1, lambda c: progress(6, "/dev/stdin", "out.vhd"), NOTHING,
+             outfile="out.vhd", words=lambda d: typed_words,
+             terminal=b"lead " + typed_words[0] + b"\n" + typed_words[1] + b"\n\x04", only=LINUX, timeout=20))
+
+    cases += standard_output_cases()
+    cases += account_cases()
+    cases += log_cases()
+    cases += wine_standard_output_cases()
+    return cases
+
+
+def standard_output_cases() -> List[Case]:
+    """OUTFILE that is the program's own standard output, by any name, holds
+    the module and nothing else; a terminal, being a character device, still
+    shows every line."""
+    cases: List[Case] = []
+    for cid, outfile, how, shown in (("stdout-outfile-dev-stdout", "/dev/stdout", ">", "/dev/stdout > ram.vhd"),
+                                     ("stdout-outfile-proc-fd-1", "/proc/self/fd/1", ">",
+                                      "/proc/self/fd/1 > ram.vhd"),
+                                     ("stdout-outfile-dev-stdout-pipe", "/dev/stdout", "|",
+                                      "/dev/stdout | cat > ram.vhd"),
+                                     ("stdout-outfile-same-name", "ram.vhd", ">", "ram.vhd > ram.vhd"),
+                                     ("stdout-outfile-same-name-append", "ram.vhd", ">>", "ram.vhd >> ram.vhd")):
+        def setup(d, outfile=outfile):
+            write(os.path.join(d, "demo.bin"), DEMO.bin)
+            write(os.path.join(d, "ram.vhd"), KEEP)
+            return ["demo.bin", outfile]
+
+        cases.append(Case(cid, "standard output as OUTFILE, %s: the module alone" % shown, setup, 1, NOTHING,
+                          NOTHING, outfile="ram.vhd", shown_outfile=outfile, words=demo_words,
+                          wrapper=redirect(how, "ram.vhd"), only=LINUX))
+
+    def on_terminal(c: Ctx) -> bytes:
+        before, after = progress(5, "demo.bin", "/dev/stdout"), progress(6, "demo.bin", "/dev/stdout")
+        return before + DEMO.model.file(b"/dev/stdout", DEMO.words, b"\n") + after[len(before):]
+
+    cases.append(Case("stdout-terminal-outfile", "a terminal as standard output and OUTFILE: every progress line",
+                      with_demo_bin("demo.bin", ["demo.bin", "/dev/stdout"]), 1, on_terminal, NOTHING,
+                      wrapper=(sys.executable, os.path.join(HERE, "on_terminal.py")), only=LINUX, timeout=30))
+    return cases
+
+
+def account_cases() -> List[Case]:
+    """Standard output on INFILE, or on an OUTFILE that a failed run must
+    leave whole: never a byte of progress in either file."""
+    cases: List[Case] = []
+
+    # Standard output on INFILE: the status is what it would be with any
+    # other standard output, and INFILE keeps every byte.
+    for cid, outfile, status, err in (("", "out.vhd", 1, NOTHING), ("-same-file", "prog.bin", -3, lambda c: MSG_SAME),
+                                      ("-outfile-stdout", "/dev/stdout", -3, lambda c: MSG_SAME)):
+        for way, how, what in (("append", ">>", "appended to"), ("rw", "1<>", "read-write on")):
+            written = outfile == "out.vhd"
+            cases.append(Case(
+                "stdout-%s-infile%s" % (way, cid),
+                "standard output %s INFILE, OUTFILE %s: no progress in INFILE" % (what, outfile),
+                with_demo_bin("prog.bin", ["prog.bin", outfile]), status, NOTHING, err,
+                outfile="out.vhd" if written else None, words=demo_words,
+                untouched=lambda d: {"prog.bin": DEMO.bin},
+                wrapper=redirect(how, "prog.bin"), only=LINUX))
+
+    # A failed run with standard output on OUTFILE: the last good module stays.
+    def old_module(c: Ctx) -> bytes:
+        return DEMO.model.file(b"out.vhd", DEMO.words, b"\n")
+
+    for cid, infile, outfile, how, what in (
+            ("stdout-append-outfile-infile-missing", "missing.bin", "out.vhd", ">>", "appended to it"),
+            ("stdout-rw-dev-stdout-infile-missing", "missing.bin", "/dev/stdout", "1<>", "read-write on it"),
+            ("stdout-append-outfile-infile-folder", "folder", "out.vhd", ">>", "appended to it")):
+        def setup(d, infile=infile, outfile=outfile):
+            os.mkdir(os.path.join(d, "folder"))
+            write(os.path.join(d, "out.vhd"), DEMO.model.file(b"out.vhd", DEMO.words, b"\n"))
+            return [infile, outfile]
+
+        cases.append(Case(cid, "INFILE %s, OUTFILE %s and standard output %s: the old module keeps every byte"
+                          % (infile, outfile, what),
+                          setup, -2, NOTHING, lambda c: MSG_IN, written=lambda c: {"out.vhd": old_module(c)},
+                          wrapper=redirect(how, "out.vhd"), only=LINUX))
+
+    # OUTFILE that cannot be opened for writing, though standard output is
+    # appended to it: for root, a file that allows appends only; for a user
+    # whom modes stop, one made read-only after the shell opened it. Only the
+    # name tells that it is standard output, and nothing is appended.
+    as_root = os.geteuid() == 0
+
+    def cannot_write(d):
+        write(os.path.join(d, "prog.bin"), DEMO.bin)
+        write(os.path.join(d, "ro.vhd"), DEMO.model.file(b"ro.vhd", DEMO.words, b"\n"))
+        if as_root:
+            set_append_only(os.path.join(d, "ro.vhd"), True)
+        return ["prog.bin", "ro.vhd"]
+
+    cases.append(Case("stdout-append-outfile-read-only",
+                      "OUTFILE that cannot be opened for writing, standard output appended to it: nothing appended",
+                      cannot_write, -3, NOTHING, lambda c: MSG_OUT,
+                      written=lambda c: {"ro.vhd": DEMO.model.file(b"ro.vhd", DEMO.words, b"\n")},
+                      wrapper=redirect(">>" if as_root else ">>ro", "ro.vhd"), only=LINUX,
+                      unavailable=skip.tries("make a file append-only", append_only) if as_root
+                      else lambda: None,
+                      teardown=lambda d: set_append_only(os.path.join(d, "ro.vhd"), False) if as_root else None))
+    return cases
+
+
+def log_cases() -> List[Case]:
+    """One log for both streams, straight to a file and through a pipe: the
+    progress told so far, then the message."""
+    cases: List[Case] = []
+    big = words16(LOAD_WORDS + 57, 24)
+    runs = (
+        ("infile-missing", "INFILE missing", -2, lambda d: ["missing.bin", "o.vhd"],
+         lambda c: progress(1) + MSG_IN),
+        ("outfile-no-folder", "OUTFILE in a missing folder", -3,
+         lambda d: with_demo_bin("prog.bin", ["prog.bin", "nd/x/o.vhd"])(d),
+         lambda c: progress(3, "prog.bin") + MSG_OUT),
+        ("too-many-words", "%d words" % len(big), -5,
+         lambda d: write(os.path.join(d, "big.bin"), bin_file(big)) or ["big.bin", "o.vhd"],
+         lambda c: progress(5, "big.bin", "o.vhd") + too_many("big.bin", len(big))),
+        ("success", "success", 1, lambda d: with_demo_bin("prog.bin", ["prog.bin", "o.vhd"])(d),
+         lambda c: progress(6, "prog.bin", "o.vhd")),
+    )
+    for cid, what, status, setup, log in runs:
+        for way, how, shown in (("file", ">&", "both to a file"), ("pipe", "|&", "both through a pipe")):
+            cases.append(Case("log-%s-%s" % (way, cid),
+                              "one log of both streams, %s, %s: lines in the order of events" % (shown, what),
+                              setup, status, NOTHING, NOTHING, written=lambda c, log=log: {"log": log(c)},
+                              wrapper=redirect(how, "log"), only=LINUX))
+    return cases
+
+
+def wine_standard_output_cases() -> List[Case]:
+    """Standard output redirected by a Unix shell under Wine: the handle Wine
+    makes of the descriptor gives no file information, so whether it is
+    INFILE or OUTFILE cannot be told, and the progress is left out, also when
+    it is another file. Not a word of it may land in OUTFILE. (cmd's own
+    redirections, which give full handles, are run by
+    tests/win32/check-convert.py.)"""
+    cases: List[Case] = []
+    for cid, how, shown in (("wine-stdout-outfile", ">", "a Unix >"),
+                            ("wine-stdout-outfile-append", ">>", "a Unix >> (append)")):
+        def setup(d):
+            write(os.path.join(d, "demo.bin"), DEMO.bin)
+            write(os.path.join(d, "ram.vhd"), KEEP)
+            return ["demo.bin", "ram.vhd"]
+
+        cases.append(Case(cid, "standard output as OUTFILE by %s under Wine: the module alone" % shown,
+                          setup, 1, NOTHING, NOTHING, outfile="ram.vhd", words=demo_words,
+                          wrapper=redirect(how, "ram.vhd"), only=WIN))
+    cases.append(Case("wine-stdout-other-file",
+                      "standard output as another file by a Unix > under Wine: cannot be told, no progress",
+                      with_demo_bin("demo.bin", ["demo.bin", "ram.vhd"]), 1, NOTHING, NOTHING,
+                      outfile="ram.vhd", words=demo_words, written=lambda c: {"log.txt": b""},
+                      wrapper=redirect(">", "log.txt"), only=WIN))
+    return cases

@@ -1,0 +1,31 @@
+#!/bin/sh
+# redirect.sh HOW FILE PROGRAM [ARG...]
+# Runs PROGRAM with its standard output on FILE, as a user's shell would
+# send it there, and exits with PROGRAM's status. HOW:
+#   >  >>  1<>   standard output to FILE, appended to it, read-write on it
+#   >&           standard output and error to FILE
+#   |  |&        standard output (|&: and error) through a pipe into FILE
+#   >>ro         appended to FILE, which is then made read-only, so that
+#                only the shell could open it for writing
+# The pipes keep PROGRAM's status in the file `status` of the current folder.
+how=$1 file=$2
+shift 2
+case $how in
+'>') exec "$@" >"$file" ;;
+'>>') exec "$@" >>"$file" ;;
+'1<>') exec "$@" 1<>"$file" ;;
+'>&') exec "$@" >"$file" 2>&1 ;;
+'|')
+    { "$@"; echo $? >status; } | cat >"$file"
+    exit "$(cat status)"
+    ;;
+'|&')
+    { "$@" 2>&1; echo $? >status; } | cat >"$file"
+    exit "$(cat status)"
+    ;;
+'>>ro') exec >>"$file" && chmod a-w "$file" && exec "$@" ;;
+*)
+    echo "redirect.sh: no way $how" >&2
+    exit 2
+    ;;
+esac
