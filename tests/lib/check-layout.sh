@@ -23,8 +23,8 @@ layout module "$demo" demo.vhd | cmp - "$golden" || fail "layout.py's module for
 layout module "$demo" demo.vhd --eol crlf >"$tmp"
 tr -d '\r' <"$tmp" | cmp - "$golden" || fail "layout.py's CR LF module for the demo is not the golden file"
 cr=$(printf '\r')
-[ "$(grep -c "$cr\$" "$tmp")" = "$(wc -l <"$golden")" ] && [ "$(tr -cd '\r' <"$tmp" | wc -c)" = "$(wc -l <"$golden")" ] \
-    || fail "layout.py's CR LF module has a line end that is not CR LF"
+lf=$(wc -l <"$golden")
+[ "$(grep -c "$cr\$" "$tmp") $(tr -cd '\r' <"$tmp" | wc -c)" = "$lf $lf" ] || fail "layout.py's CR LF module has a line end that is not CR LF"
 name="sp ace/it's.vhd"
 [ "$(layout module "$demo" "$name" | tail -n +2)" = "$(tail -n +2 "$golden")" ] \
     || fail "layout.py's module under another name differs from the golden past the header"
