@@ -4,9 +4,9 @@
 # file: the golden file is laid out as layout.py says; the module it prints
 # for examples/demo.bin under the golden's name demo.vhd is the golden file
 # byte for byte, with either line end; under another name (a space, a quote)
-# only the header's name differs; its header line is the golden's first; the
-# line numbers it gives, counted from 1, are the golden's lines of the words
-# and statements they name.
+# only the header's name differs, and a line end in it is shown as '?'; its
+# header line is the golden's first; the line numbers it gives, counted from
+# 1, are the golden's lines of the words and statements they name.
 set -eu
 src=$1
 layout() { python3 "$src/tests/lib/layout.py" "$@"; }
@@ -32,6 +32,8 @@ rest=$(head -n 1 "$golden" | sed 's/^-- demo\.vhd / /')
 [ "$(layout module "$demo" "$name" | head -n 1)" = "-- $name$rest" ] \
     || fail "layout.py's header does not name $name"
 [ "$(layout header demo.vhd)" = "$(head -n 1 "$golden")" ] || fail "layout.py's header is not the golden's first line"
+# A line end in the name would end the comment: bin2ram shows each as '?'.
+[ "$(layout header "$(printf 'a\nb\rc')d")" = "-- a?b?cd$rest" ] || fail "layout.py's header keeps a line end of the name"
 
 # line WHAT...: the golden's line that layout.py names.
 line() { sed -n "$(layout line "$@")p" "$golden"; }
