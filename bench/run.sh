@@ -128,9 +128,10 @@ done
 
 # 300 MB of tokens, piped in and written to /dev/null: memory must not grow
 # with the length of a word.
+inputs=$here/../tests/lib/inputs.py
 : >rss.tok
 for ((r = 0; r < 3; r++)); do
-    { head -c 100000000 /dev/zero | tr '\0' 1; echo; head -c 200000000 /dev/zero | tr '\0' 0; echo; } |
+    { python3 "$inputs" token 1 100000000; python3 "$inputs" token 0 200000000; } |
         taskset -c "$cpu" /usr/bin/time -v -o rss.tok.$r "$prog" /dev/stdin /dev/null >/dev/null 2>&1 || true
     sed -n 's/.*Maximum resident set size (kbytes): //p' rss.tok.$r >>rss.tok
 done

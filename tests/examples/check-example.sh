@@ -44,13 +44,11 @@ out() { if [ "$kind" = make ]; then echo "$1"; else echo "$1/out"; fi; }
 good=$work/good
 copy "$good"
 build "$good" || fail "the $kind build of demo.bin failed"
-# The golden file was written as demo.vhd; its header names OUTFILE.
-sed '1s/^-- demo\.vhd /-- ram.vhd /' "$src/tests/golden/demo.vhd" >"$work/expected.vhd"
-if [ "$kind" = cmake ]; then
-    # CMake hands bin2ram the full path, which the header then shows.
-    sed "1s|^-- ram\.vhd |-- $(out "$good")/ram.vhd |" "$work/expected.vhd" >"$work/expected.cmake.vhd"
-    mv "$work/expected.cmake.vhd" "$work/expected.vhd"
-fi
+# The header names OUTFILE as bin2ram was given it: CMake hands it the full
+# path.
+name=ram.vhd
+if [ "$kind" = cmake ]; then name=$(out "$good")/ram.vhd; fi
+python3 "$src/tests/lib/layout.py" module "$good/demo.bin" "$name" >"$work/expected.vhd"
 cmp "$(out "$good")/ram.vhd" "$work/expected.vhd" || fail "ram.vhd is not the demo's module"
 if [ "$kind" = make ]; then
     grep -q 'ram_module' "$good/work-obj93.cf" || fail "GHDL's library does not hold ram_module"

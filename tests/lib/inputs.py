@@ -54,14 +54,33 @@ def write_blocks(path: str, blocks: Iterable[bytes]) -> None:
             f.write(block)
 
 
+def repeated_blocks(byte: bytes, size: int, block: int = 1 << 20) -> Iterable[bytes]:
+    """`size` copies of `byte`, a block at a time: a token longer than any
+    buffer, never whole in memory."""
+    for start in range(0, size, block):
+        yield byte * min(block, size - start)
+
+
+USAGE = """usage: inputs.py bin COUNT [SEED] >FILE
+       inputs.py token BYTE SIZE >FILE
+"""
+
+
 def main(argv: List[str]) -> int:
-    """For the shell tests: `inputs.py bin COUNT [SEED]` writes a .bin file of
-    COUNT random words to standard output."""
-    if len(argv) not in (3, 4) or argv[1] != "bin" or not argv[2].isdigit():
-        sys.stderr.write("usage: inputs.py bin COUNT [SEED] >FILE\n")
-        return 2
-    sys.stdout.buffer.write(bin_file(words16(int(argv[2]), int(argv[3]) if len(argv) > 3 else 0)))
-    return 0
+    """For the shell tests and the benchmark, to standard output:
+      inputs.py bin COUNT [SEED]  a .bin file of COUNT random words
+      inputs.py token BYTE SIZE   one token of SIZE copies of BYTE, then a
+                                  line end (several make a file, piped)"""
+    if len(argv) in (3, 4) and argv[1] == "bin" and argv[2].isdigit():
+        sys.stdout.buffer.write(bin_file(words16(int(argv[2]), int(argv[3]) if len(argv) > 3 else 0)))
+        return 0
+    if len(argv) == 4 and argv[1] == "token" and len(os.fsencode(argv[2])) == 1 and argv[3].isdigit():
+        for block in repeated_blocks(os.fsencode(argv[2]), int(argv[3])):
+            sys.stdout.buffer.write(block)
+        sys.stdout.buffer.write(b"\n")
+        return 0
+    sys.stderr.write(USAGE)
+    return 2
 
 
 if __name__ == "__main__":

@@ -85,7 +85,7 @@ targets)
     demo=$(wrote demo)
     [ "$demo" = build/demo.vhd ] || fail "make demo says it wrote '$demo', not build/demo.vhd"
     grep -qF "into $demo" "$src/README.md" || fail "README.md does not name $demo"
-    sed "1s|^-- demo\.vhd |-- $demo |" "$src/tests/golden/demo.vhd" | cmp - "$demo" \
+    python3 "$src/tests/lib/layout.py" module examples/demo.bin "$demo" | cmp - "$demo" \
         || fail "$demo is not the demo's module"
 
     # Into a prefix that does not exist yet, so that make install makes

@@ -2,9 +2,9 @@
 """An address above 1000 at an enabled clock edge, read and write, under GHDL.
 
 Each direction stops the simulation with GHDL's bounds error at the line of
-the module that does it: a read of address 1001 at ram.vhd:1032, a write at
-ram.vhd:1034. README.md and README.txt give both lines, and this checks that
-they still say so.
+the module that does it: the line of the read or the write statement, as
+tests/lib/layout.py gives it. README.md and README.txt give both lines, and
+this checks that they still say so.
 
   check-out-of-range.py --exe BIN2RAM --source SOURCE_DIR --dir WORK_DIR
 """
@@ -14,10 +14,14 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import layout  # noqa: E402
+
 FLAGS = ["-fsynopsys"]
-# Direction, R_W, the module's line that does it, the statement on that line.
-CASES = [("read", "1", 1032, "data_out <= reg(conv_integer(addr));"),
-         ("write", "0", 1034, "reg(conv_integer(addr)) <=  data_in;")]
+# Direction, R_W, the module's line that does it (from 1, as GHDL counts), the
+# statement on that line.
+CASES = [(what, rw, layout.access_line(what) + 1, layout.ACCESSES[what][1].decode())
+         for what, rw in [("read", "1"), ("write", "0")]]
 
 TESTBENCH = """library IEEE;
 use IEEE.std_logic_1164.all;
@@ -92,7 +96,7 @@ def main():
         for what, _, line, _ in CASES:
             if "ram.vhd:%d" % line not in text:
                 fail("%s does not give ram.vhd:%d for a %s" % (doc, line, what))
-    print("ok: README.md and README.txt give line 1032 for a read and 1034 for a write")
+    print("ok: README.md and README.txt give line %d for a read and %d for a write" % (CASES[0][2], CASES[1][2]))
 
 
 if __name__ == "__main__":

@@ -37,7 +37,10 @@ import sys
 import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "lib"))
 from difference import first_difference  # noqa: E402
+import inputs  # noqa: E402
+import layout  # noqa: E402
 
 
 def fail(text):
@@ -75,10 +78,11 @@ def shown(run):
 
 
 class Zip:
-    def __init__(self, path, golden):
+    def __init__(self, path, golden, demo):
         self.path = path
         self.folder = pathlib.Path(path).name.removesuffix(".zip")
-        self.golden = golden
+        self.model = layout.Model(golden)
+        self.demo_words = inputs.split_words(demo)
 
     def extract_all(self, downloads):
         """Unpacked as Extract All does it; returns the folder of bin2ram.exe."""
@@ -91,7 +95,7 @@ class Zip:
     def module(self, name):
         """The module as bin2ram.exe writes it under NAME: CR LF, and the
         name in the header."""
-        return self.golden.replace(b"-- demo.vhd ", b"-- %s " % name.encode("latin-1"), 1).replace(b"\n", b"\r\n")
+        return self.model.file(name.encode("latin-1"), self.demo_words, b"\r\n")
 
 
 def check_convert_bat(z, root, project):
@@ -405,11 +409,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zip", required=True)
     parser.add_argument("--golden", required=True)
+    parser.add_argument("--demo", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     work = pathlib.Path(args.work)
     shutil.rmtree(work, ignore_errors=True)
-    z = Zip(args.zip, pathlib.Path(args.golden).read_bytes())
+    z = Zip(args.zip, pathlib.Path(args.golden).read_bytes(), pathlib.Path(args.demo).read_bytes())
     profile = work / "Users" / "Jane Doe"
     root = z.extract_all(profile / "Downloads")
     project = profile / "Documents" / "cpu"
