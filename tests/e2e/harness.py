@@ -8,7 +8,6 @@ and tests/lib/ (inputs.py, layout.py) on the module path, so that a topic
 module imports harness first."""
 
 import os
-import re
 import subprocess
 import sys
 from dataclasses import dataclass, field
@@ -128,12 +127,6 @@ SHOWN: List[Callable[[str], bytes]] = [os.fsencode]
 def enc(s: str) -> bytes:
     """A name as the program shows it on the platform under test."""
     return SHOWN[0](s)
-
-
-def header_name(name: bytes) -> bytes:
-    """OUTFILE as the header line shows it: a line end of any kind that VHDL
-    knows would end the comment there, so each is shown as '?'."""
-    return re.sub(rb"[\n\r\v\f]", b"?", name)
 
 
 def progress(stage: int, infile: str = "", outfile: str = "") -> bytes:

@@ -13,8 +13,8 @@ import time
 from typing import List, Optional
 
 from drivers import limit_address_space, write_all
-from harness import Case, Ctx, enc, first_difference, header_name
-from layout import Model
+from harness import Case, Ctx, enc, first_difference
+from layout import Model, header_name
 
 
 def child_setup(as_kib: Optional[int], stack_kib: Optional[int], closed: tuple):
