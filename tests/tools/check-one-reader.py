@@ -11,7 +11,9 @@ comments and docstrings left out, heredocs and messages kept), nothing:
     no row, and a phrase built again may drift from the reader's;
   - runs apt or apt-get install with a package written out, rather than
     with names asked of the reader (a README.md line quoted with its sudo,
-    as check-fresh-system.sh runs them, is the user's).
+    as check-fresh-system.sh runs them, is the user's);
+  - writes the skip status, 77, which is scripts/skip.py's SKIP_STATUS
+    alone (BIN2RAM_SKIP_STATUS in CMake).
 
 So a package named anywhere in the machinery comes through the reader,
 which fails, loudly, for a tool that has no row."""
@@ -27,7 +29,14 @@ from typing import Iterator, List, Optional, Tuple
 # looks for, and the test of the reader's words, which must spell them out.
 OWN = {"scripts/tools.sh", "tests/tools.txt", "tests/tools/check-one-reader.py", "tests/tools/check-reader.py"}
 
+# Where 77 may stand: skip.py's SKIP_STATUS; run-fuzz.sh's 77 is libFuzzer's
+# failure status, another thing. The end-to-end table's two places take
+# SKIP_STATUS and BIN2RAM_SKIP_STATUS once its files are rearranged; this
+# goes with them.
+STATUS_OWN = {"scripts/skip.py", "fuzz/run-fuzz.sh", "tests/e2e/cases.cmake", "tests/e2e/run_table.py"}
+
 TABLE_NAME = re.compile(r"tools\.txt")
+SKIP_STATUS = re.compile(r"\b77\b")
 PHRASE = re.compile(r"install the Debian\b")
 # A line of README.md quoted with its sudo is the user's command, checked
 # against README.md where it is run; the machinery never runs sudo.
@@ -192,6 +201,8 @@ CODE = {"python": python_code, "sh": sh_code, "cmake": cmake_code}
 def problems(rel: str, code: str) -> Iterator[str]:
     for number, line in enumerate(code.splitlines(), 1):
         where = "%s:%d: " % (rel, number)
+        if rel not in STATUS_OWN and SKIP_STATUS.search(line):
+            yield where + "writes the skip status; take skip.py's SKIP_STATUS (BIN2RAM_SKIP_STATUS): " + line.strip()
         if TABLE_NAME.search(line):
             yield where + "names the tool table's file; only scripts/tools.sh reads it: " + line.strip()
         if PHRASE.search(line):
