@@ -26,7 +26,7 @@
 # A TOOL the table lacks, or a row that is not GROUP TOOL PACKAGES WHAT,
 # fails with status 2 and a message, whatever was asked.
 set -u
-table=$(cd "$(dirname "$0")/../tests" && pwd)/tools.txt
+table=$(CDPATH='' cd -- "$(dirname -- "$0")/../tests" && pwd)/tools.txt
 
 # rows: the rows, tab-separated, or a message and status 2.
 rows() {
