@@ -56,6 +56,15 @@ without_not_run() {
     return 0
 }
 
+# CTest before 3.21 writes no JUnit results: its own list stays, the only
+# one there is then.
+if ! ctest --help | grep -q -- --output-junit; then
+    ctest --output-on-failure -j "$jobs"
+    status=$?
+    echo
+    echo "Skipped: as CTest lists them above; CTest 3.21 or later gives them by leg, each with its reason"
+    exit "$status"
+fi
 {
     ctest --output-on-failure -j "$jobs" --output-junit "$junit"
     echo $? >"$junit.status"

@@ -4,7 +4,8 @@
 of skips, grouped by leg in the order of the suite, each under its test's
 name with its line, and no list of CTest's own; CTest's list of failures and
 its status kept; under CI=true a missing tool is a failure, listed with its
-package. What the inner runs print is indented here, so that the outer
+package. With a CTest too old to write JUnit results, CTest's own list is
+the one left, and the end says so. What the inner runs print is indented here, so that the outer
 `make test` does not take their skip lines for this test's own."""
 
 import os
@@ -29,18 +30,35 @@ SKIPS = [
 ]
 NOT_RUN = "The following tests did not run:"
 FAILED = "The following tests FAILED:"
+OLD = ["Skipped: as CTest lists them above; CTest 3.21 or later gives them by leg, each with its reason"]
+
+# CTest as it was before 3.21, which knew no --output-junit.
+old_ctest = os.path.join(work, "old-ctest")
+shutil.rmtree(old_ctest, ignore_errors=True)
+os.makedirs(old_ctest)
+with open(os.path.join(old_ctest, "ctest"), "w", encoding="utf-8") as f:
+    f.write("#!/bin/sh\n"
+            "case \" $* \" in\n"
+            "*\" --help \"*) '%s' --help | grep -v -e --output-junit; exit 0 ;;\n"
+            "*\" --output-junit \"*) echo 'CMake Error: Unknown argument: --output-junit' >&2; exit 1 ;;\n"
+            "esac\n"
+            "exec '%s' \"$@\"\n" % ((shutil.which("ctest"),) * 2))
+os.chmod(os.path.join(old_ctest, "ctest"), 0o755)
 
 problems = []
-# name, CI, FAILING, whether CTest fails, the failures CTest lists, the
-# word of win32.build's line
-for name, ci, failing, fails, failures, word in [
-    ("skips", "", "OFF", False, [], "SKIP"),
-    ("skips-and-a-failure", "", "ON", True, ["make.fails (Failed)"], "SKIP"),
-    ("under-ci", "true", "OFF", True, ["win32.build (Failed)"], "FAIL"),
+# name, CI, FAILING, whether CTest is old, whether it fails, the failures
+# it lists, the word of win32.build's line
+for name, ci, failing, old, fails, failures, word in [
+    ("skips", "", "OFF", False, False, [], "SKIP"),
+    ("skips-and-a-failure", "", "ON", False, True, ["make.fails (Failed)"], "SKIP"),
+    ("under-ci", "true", "OFF", False, True, ["win32.build (Failed)"], "FAIL"),
+    ("ctest-3.20", "", "OFF", True, False, [], "SKIP"),
 ]:
     build = os.path.join(work, name)
     shutil.rmtree(build, ignore_errors=True)
     env = dict(os.environ, CI=ci)
+    if old:
+        env["PATH"] = old_ctest + os.pathsep + env["PATH"]
     configure = subprocess.run(
         ["cmake", "-S", os.path.join(os.path.dirname(os.path.abspath(__file__)), "skip-list"), "-B", build,
          "-DPython3_EXECUTABLE=" + sys.executable, "-DBIN2RAM_SCRIPTS=" + scripts,
@@ -54,13 +72,14 @@ for name, ci, failing, fails, failures, word in [
     lines = run.stdout.splitlines()
     print("%s (CI=%s):" % (name, ci))
     print("\n".join("  | " + line for line in lines))
-    want = [s.replace("%s", word) for s in SKIPS]
+    want = OLD if old else [s.replace("%s", word) for s in SKIPS]
     start = lines.index(want[0]) if want[0] in lines else None
     if start is None or lines[start:] != want:
         problems.append("%s: the run does not end with the list\n    %s\n  but with\n    %s"
                         % (name, "\n    ".join(want), "\n    ".join(lines[start or -len(want):])))
-    if NOT_RUN in run.stdout:
-        problems.append("%s: CTest's own list of the tests that did not run is still printed" % name)
+    if (NOT_RUN in run.stdout) != old:
+        problems.append("%s: CTest's own list of the tests that did not run is %s" %
+                        (name, "gone, the only list there is" if old else "still printed"))
     if (run.returncode != 0) != fails:
         problems.append("%s: run-tests.sh exited %d" % (name, run.returncode))
     listed = [line.split(" - ", 1)[1] for line in lines[lines.index(FAILED) + 1:] if line.startswith("\t")] \
