@@ -1,7 +1,7 @@
 # GoogleTest for the target of a Linux cross build: Debian ships its source in
-# /usr/src/googletest (package googletest, which libgtest-dev pulls in), and
-# it is built here with the cross compiler, since no library for the target is
-# installed. Only gtest and gtest_main are built, and only as the unit tests
+# /usr/src/googletest (the tool table's [gtest-source], which libgtest-dev
+# pulls in), and it is built here with the cross compiler, since no library
+# for the target is installed. Only gtest and gtest_main are built, and only as the unit tests
 # need them.
 #
 # Sets BIN2RAM_TESTS to ON when the unit tests can be configured.
@@ -9,8 +9,14 @@ set(BIN2RAM_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's source, bu
 
 if(NOT EXISTS ${BIN2RAM_GTEST_SOURCE}/CMakeLists.txt)
   set(BIN2RAM_TESTS OFF)
-  message(STATUS "bin2ram: unit tests are off: GoogleTest's source is not in ${BIN2RAM_GTEST_SOURCE};"
-                 " install the Debian package googletest")
+  # The package, from the tool table's row [gtest-source].
+  execute_process(COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/../scripts/tools.sh phrase [gtest-source]
+                  OUTPUT_VARIABLE install OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_VARIABLE error RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "bin2ram: ${error}")
+  endif()
+  message(STATUS "bin2ram: unit tests are off: GoogleTest's source is not in ${BIN2RAM_GTEST_SOURCE}; ${install}")
   return()
 endif()
 

@@ -4,55 +4,55 @@
 # tests, which skip (or, under CI=true, fail) when theirs is missing:
 # configure says which, one line for each WHAT of the table.
 #
-# Sets BIN2RAM_TESTS to ON when the tests can be configured, and
+# Sets BIN2RAM_TESTS to ON when the tests can be configured,
 # BIN2RAM_TOOL_NAMES to the table's tools (variant_build.cmake checks the
-# registrations' TOOLs against it).
-set(BIN2RAM_TOOLS_TABLE ${CMAKE_CURRENT_LIST_DIR}/../tests/tools.txt)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${BIN2RAM_TOOLS_TABLE})
-file(STRINGS ${BIN2RAM_TOOLS_TABLE} bin2ram_rows REGEX "^[a-z]")
-
-# Each tool's packages (bin2ram_packages_<tool as a C name>), and the tools
-# of each WHAT, in the table's order.
+# registrations' TOOLs against it), BIN2RAM_TOOLS_TABLE to the table's path
+# and BIN2RAM_SKIP_STATUS to the status of a skipped test (SKIP_RETURN_CODE).
+# The table is read by scripts/tools.sh alone, which gives it to configure
+# as CMake calls: bin2ram_tool_row(GROUP TOOL WHAT) for each row, after
+# set(BIN2RAM_TOOLS_TABLE PATH). The tools of each WHAT are kept in the
+# table's order.
+get_filename_component(BIN2RAM_TOOLS_READER ${CMAKE_CURRENT_LIST_DIR}/../scripts/tools.sh ABSOLUTE)
 set(BIN2RAM_TOOL_NAMES "")
 set(bin2ram_whats "")
-foreach(row IN LISTS bin2ram_rows)
-  if(NOT row MATCHES "^([a-z]+) +([^ ]+) +([^ ]+) +(.*[^ ]) *$")
-    message(FATAL_ERROR "bin2ram: tests/tools.txt: a row is not GROUP TOOL PACKAGES WHAT: ${row}")
+function(bin2ram_tool_row group tool what)
+  set(names ${BIN2RAM_TOOL_NAMES} "${tool}")
+  set(BIN2RAM_TOOL_NAMES "${names}" PARENT_SCOPE)
+  if(group STREQUAL "bench" OR group STREQUAL "release")
+    return()
   endif()
-  set(tool ${CMAKE_MATCH_2})
-  list(APPEND BIN2RAM_TOOL_NAMES ${tool})
-  string(MAKE_C_IDENTIFIER "${tool}" id)
-  string(REPLACE "," ";" bin2ram_packages_${id} "${CMAKE_MATCH_3}")
-  set(what "${CMAKE_MATCH_4}")
-  if(NOT CMAKE_MATCH_1 STREQUAL "bench")
-    string(MD5 key "${what}")
-    if(NOT DEFINED bin2ram_what_${key})
-      set(bin2ram_what_${key} "${what}")
-      list(APPEND bin2ram_whats ${key})
-    endif()
-    list(APPEND bin2ram_tools_${key} ${tool})
-    if(CMAKE_MATCH_1 STREQUAL "root")
-      set(bin2ram_root_${key} ON)
-    endif()
+  string(MD5 key "${what}")
+  if(NOT DEFINED bin2ram_what_${key})
+    set(bin2ram_what_${key} "${what}" PARENT_SCOPE)
+    set(whats ${bin2ram_whats} ${key})
+    set(bin2ram_whats "${whats}" PARENT_SCOPE)
   endif()
-endforeach()
+  set(tools ${bin2ram_tools_${key}} "${tool}")
+  set(bin2ram_tools_${key} "${tools}" PARENT_SCOPE)
+  if(group STREQUAL "root")
+    set(bin2ram_root_${key} ON PARENT_SCOPE)
+  endif()
+endfunction()
+execute_process(COMMAND sh ${BIN2RAM_TOOLS_READER} cmake
+                OUTPUT_VARIABLE bin2ram_rows ERROR_VARIABLE bin2ram_error RESULT_VARIABLE bin2ram_status)
+if(NOT bin2ram_status EQUAL 0)
+  message(FATAL_ERROR "bin2ram: scripts/tools.sh cannot read the tool table: ${bin2ram_error}")
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/bin2ram-tools.cmake "${bin2ram_rows}")
+include(${CMAKE_BINARY_DIR}/bin2ram-tools.cmake)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${BIN2RAM_TOOLS_TABLE} ${BIN2RAM_TOOLS_READER})
 
-# bin2ram_package_phrase(<out> <tool>...): "package P" or "packages P, Q and R".
+# bin2ram_package_phrase(<out> [--short] <tool>...): scripts/tools.sh's
+# "install the Debian package P" or "... packages P, Q and R" for the tools'
+# packages ("package P" with --short).
 function(bin2ram_package_phrase out)
-  set(packages "")
-  foreach(tool IN LISTS ARGN)
-    string(MAKE_C_IDENTIFIER "${tool}" id)
-    list(APPEND packages ${bin2ram_packages_${id}})
-  endforeach()
-  list(REMOVE_DUPLICATES packages)
-  list(LENGTH packages n)
-  if(n EQUAL 1)
-    set(${out} "package ${packages}" PARENT_SCOPE)
-  else()
-    list(POP_BACK packages last)
-    list(JOIN packages ", " first)
-    set(${out} "packages ${first} and ${last}" PARENT_SCOPE)
+  execute_process(COMMAND sh ${BIN2RAM_TOOLS_READER} phrase ${ARGN}
+                  OUTPUT_VARIABLE phrase OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_VARIABLE error RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "bin2ram: ${error}")
   endif()
+  set(${out} "${phrase}" PARENT_SCOPE)
 endfunction()
 
 find_package(GTest QUIET)
@@ -67,11 +67,18 @@ if(NOT Python3_Interpreter_FOUND)
 endif()
 if(bin2ram_missing)
   set(BIN2RAM_TESTS OFF)
-  bin2ram_package_phrase(packages [GoogleTest] python3)
-  bin2ram_package_phrase(missing ${bin2ram_missing})
+  bin2ram_package_phrase(install [GoogleTest] python3)
+  bin2ram_package_phrase(missing --short ${bin2ram_missing})
   message(STATUS "bin2ram: tests are off: GoogleTest and Python 3 are needed;"
-                 " install the Debian ${packages} (missing: the ${missing})")
+                 " ${install} (missing: the ${missing})")
   return()
+endif()
+
+# The status of a skipped test, from its one source, scripts/skip.py.
+execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/../scripts/skip.py status
+                OUTPUT_VARIABLE BIN2RAM_SKIP_STATUS OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE bin2ram_status)
+if(NOT bin2ram_status EQUAL 0 OR NOT BIN2RAM_SKIP_STATUS MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "bin2ram: scripts/skip.py status gave no status: ${BIN2RAM_SKIP_STATUS}")
 endif()
 
 # One line for each WHAT: whether its tests will run. The commands are looked
@@ -100,13 +107,11 @@ foreach(key IN LISTS bin2ram_whats)
     message(STATUS "bin2ram: tests of ${what}: will run")
   else()
     list(JOIN missing ", " names)
-    bin2ram_package_phrase(packages ${missing})
+    bin2ram_package_phrase(install ${missing})
     if("$ENV{CI}" STREQUAL "true")
-      message(STATUS "bin2ram: tests of ${what}: will FAIL under CI=true: ${names} not found;"
-                     " install the Debian ${packages}")
+      message(STATUS "bin2ram: tests of ${what}: will FAIL under CI=true: ${names} not found; ${install}")
     else()
-      message(STATUS "bin2ram: tests of ${what}: will be skipped: ${names} not found;"
-                     " install the Debian ${packages}")
+      message(STATUS "bin2ram: tests of ${what}: will be skipped: ${names} not found; ${install}")
     endif()
   endif()
 endforeach()

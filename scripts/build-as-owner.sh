@@ -14,7 +14,8 @@ if [ "$(id -u)" != 0 ] || [ "$uid" = 0 ]; then
     exec "$@"
 fi
 if ! command -v setpriv >/dev/null 2>&1; then
-    echo "make install: setpriv not found; install the Debian package util-linux, or build as yourself first (make)" >&2
+    echo "make install: setpriv not found; $(sh "$(dirname "$0")/tools.sh" phrase setpriv)," \
+        "or build as yourself first (make)" >&2
     exit 1
 fi
 home=$(getent passwd "$uid" | cut -d: -f6) || home=

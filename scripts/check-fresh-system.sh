@@ -182,8 +182,10 @@ step() {
 }
 
 if [ ! -f "$base/.bin2ram-base-complete" ]; then
+    packages=$(sh "$here/scripts/tools.sh" packages debootstrap) || fail "the tool table has no row debootstrap"
+    # shellcheck disable=SC2086 # one package a word
     command -v debootstrap >/dev/null 2>&1 || step install-debootstrap \
-        sh -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap' ||
+        sh -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@"' sh $packages ||
         fail "cannot install debootstrap (see $log)"
     [ -d "$base.new" ] && remove "$base.new"
     [ -d "$base" ] && remove "$base"

@@ -10,14 +10,15 @@ cd "$(dirname "$0")/.." || exit 1
 build=$1
 status=0
 
+command -v python3 >/dev/null 2>&1 || { sh scripts/tools.sh require lint python3; exit 1; }
+skipped=$(python3 scripts/skip.py status)
 # have TOOL: whether TOOL is there; if not, its skip line is printed, and
 # under CI=true the lint fails.
 have() {
     python3 scripts/skip.py need "$1" && return 0
-    [ $? -eq 77 ] || status=1
+    [ $? -eq "$skipped" ] || status=1
     return 1
 }
-command -v python3 >/dev/null 2>&1 || { sh scripts/tools.sh require lint python3; exit 1; }
 
 # The tree's files: those git knows of or would add, or, outside git, all but
 # the build folders; one a line (no file of the tree has a line end in its name).

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Skips of the test suite, for scripts (through scripts/need-tool.sh or this
-file's command line) and for the Python tables (imported). A test or case is
+"""Skips of the test suite, for test registrations and scripts (this file's
+command line) and for the Python tables (imported). A test or case is
 skipped for one of two kinds of reason, each printed as one line:
 
     SKIP (a tool is missing): TOOL not found; install the Debian package P ...
@@ -11,7 +11,10 @@ A missing tool can be installed, so under CI=true it is a failure instead
 a private mount namespace, loop devices) is no package: it is skipped with
 its reason under CI=true too. Capabilities are tried before they count as
 there (`tries`). scripts/run-tests.sh gathers the lines at the end of
-`make test`. The tools and their packages are those of tests/tools.txt.
+`make test` (`summary`), by leg. The tools, their packages and the words
+"install the Debian package P" come from scripts/tools.sh, the one reader
+of the tool table. The status of a skip is SKIP_STATUS, here alone: CMake
+asks for it (`status`) and sets SKIP_RETURN_CODE to it.
 
     skip.py need TOOL... [-- PROGRAM [ARGS...]]
         runs PROGRAM (or exits 0) when every TOOL is on the PATH or in
@@ -22,17 +25,25 @@ there (`tries`). scripts/run-tests.sh gathers the lines at the end of
         the same for a TOOL that a probe found missing
     skip.py cannot-run REASON
         prints the line and exits 77
+    skip.py status
+        prints the status of a skip, 77
+    skip.py summary JUNIT_FILE
+        the skips of a CTest run (its --output-junit file), by leg: each
+        test's skip lines, or "skipped, and said no reason" for a test
+        that CTest counted as skipped and that printed none
 """
 
 import functools
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
-from typing import Callable, List, NamedTuple, Optional
+import xml.etree.ElementTree as ElementTree
+from typing import Callable, Dict, List, NamedTuple, Optional
 
-TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "tools.txt")
+READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tools.sh")
 SKIP_STATUS = 77
 TOOL_MISSING = "a tool is missing"
 CANNOT_RUN = "this system cannot run it"
@@ -45,15 +56,22 @@ class Row(NamedTuple):
     what: str
 
 
+def reader(*args: str) -> str:
+    """What scripts/tools.sh says to ARGS; its own message, and an exit,
+    when it fails (a tool the table lacks, a row it cannot read)."""
+    proc = subprocess.run(["sh", READER] + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          text=True)
+    if proc.returncode != 0:
+        raise SystemExit(proc.stderr.strip() or "skip.py: tools.sh %s exited %d" % (" ".join(args), proc.returncode))
+    return proc.stdout
+
+
 @functools.lru_cache(maxsize=None)
 def rows() -> List[Row]:
     found = []
-    with open(TABLE, encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("#") or not line.strip():
-                continue
-            group, tool, packages, what = line.split(None, 3)
-            found.append(Row(group, tool, packages.split(","), what.strip()))
+    for line in reader("rows").splitlines():
+        group, tool, packages, what = line.split("\t")
+        found.append(Row(group, tool, packages.split(","), what))
     return found
 
 
@@ -61,7 +79,8 @@ def row(tool: str) -> Row:
     for r in rows():
         if r.tool == tool:
             return r
-    raise SystemExit("skip.py: %s is not in tests/tools.txt" % tool)
+    reader("packages", tool)  # the reader says that the table lacks it
+    raise SystemExit("skip.py: %s is not a tool of the table" % tool)
 
 
 def name(tool: str) -> str:
@@ -69,13 +88,14 @@ def name(tool: str) -> str:
     return tool[1:-1] if tool.startswith("[") else tool
 
 
+@functools.lru_cache(maxsize=None)
+def phrase(*tools: str) -> str:
+    """"install the Debian package P" (or "packages P, Q and R") for the tools."""
+    return reader("phrase", *tools).strip()
+
+
 def missing_note(tool: str) -> str:
-    packages = row(tool).packages
-    if len(packages) == 1:
-        which = "package " + packages[0]
-    else:
-        which = "packages " + ", ".join(packages[:-1]) + " and " + packages[-1]
-    return "%s not found; install the Debian %s (scripts/install-test-deps.sh)" % (name(tool), which)
+    return "%s not found; %s (scripts/install-test-deps.sh)" % (name(tool), phrase(tool))
 
 
 class Skip(NamedTuple):
@@ -173,6 +193,42 @@ def run_probe(cmd: List[str], cwd: str) -> Optional[str]:
     return said[0] if said else "%s exited %d" % (" ".join(cmd), proc.returncode)
 
 
+# --- the skips of a CTest run, by leg ------------------------------------------
+
+# A skip line, as line() writes it, at the start of a line of a test's output
+# (a test of the skips indents those it prints on purpose).
+SKIP_LINE = re.compile(r"^(SKIP|FAIL) \((%s|%s)\): " % (re.escape(TOOL_MISSING), re.escape(CANNOT_RUN)))
+SILENT = "skipped, and said no reason"
+
+
+def skips_by_leg(junit: str) -> Dict[str, List[str]]:
+    """Each test's skip lines, as "TEST: LINE", under its leg (the first part
+    of its name, LEG.CHECK), legs and tests in CTest's order."""
+    legs: Dict[str, List[str]] = {}
+    for case in ElementTree.parse(junit).getroot().iter("testcase"):
+        test = case.get("name", "")
+        said = [s for s in (case.findtext("system-out") or "").splitlines() if SKIP_LINE.match(s)]
+        skipped = case.find("skipped")
+        if not said and skipped is not None and skipped.get("message", "").startswith("SKIP_RETURN_CODE"):
+            said = [SILENT]
+        for s in said:
+            legs.setdefault(test.split(".")[0], []).append("%s: %s" % (test, s))
+    return legs
+
+
+def summary(junit: str) -> List[str]:
+    legs = skips_by_leg(junit)
+    if not legs:
+        return ["Skipped: nothing; every test and every case of the tables ran"]
+    out = ["Skipped, by leg:"]
+    for leg, lines in legs.items():
+        out.append("  %s:" % leg)
+        out.extend("    " + s for s in lines)
+    if any("(%s): " % TOOL_MISSING in s for lines in legs.values() for s in lines):
+        out.append("Install what they need with scripts/install-test-deps.sh (as root).")
+    return out
+
+
 # --- command line ------------------------------------------------------------
 
 def report(skip: Skip) -> int:
@@ -185,6 +241,15 @@ def main(argv: List[str]) -> int:
         return report(Skip(CANNOT_RUN, " ".join(argv[1:])))
     if len(argv) == 2 and argv[0] == "missing":
         return report(Skip(TOOL_MISSING, missing_note(argv[1])))
+    if argv == ["status"]:
+        print(SKIP_STATUS)
+        return 0
+    if len(argv) == 2 and argv[0] == "summary":
+        try:
+            print("\n".join(summary(argv[1])))
+        except (OSError, ElementTree.ParseError) as e:
+            print("Skipped: not known; CTest left no results to read (%s)" % e)
+        return 0
     if argv and argv[0] == "need":
         args = argv[1:]
         tools = args[:args.index("--")] if "--" in args else args

@@ -11,7 +11,7 @@
 # on one leg. CASES takes only those cases (configure fails on an id the
 # table lacks). Configure also fails when `--list` does: two cases with one
 # id, or an id of another form. PREFIX comes before the interpreter (an
-# environment, a wrapper). A case that cannot run here is skipped (exit 77).
+# environment, a wrapper). A case that cannot run here is skipped (BIN2RAM_SKIP_STATUS).
 set(BIN2RAM_RUN_TABLE ${CMAKE_CURRENT_LIST_DIR}/run_table.py)
 set(BIN2RAM_RUN_TABLE_FILES --golden ${PROJECT_SOURCE_DIR}/tests/golden/demo.vhd
     --demo ${PROJECT_SOURCE_DIR}/examples/demo.bin)
@@ -60,7 +60,7 @@ function(bin2ram_e2e_cases)
       bin2ram_tool_test(NAME ${name} TOOL ${E_TOOL} FIXTURE ${E_FIXTURE} COMMAND ${command})
     else()
       add_test(NAME ${name} COMMAND ${command})
-      set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+      set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${BIN2RAM_SKIP_STATUS})
       if(E_FIXTURE)
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${E_FIXTURE}")
       endif()

@@ -3,8 +3,8 @@
 # The fuzz tests go through scripts/need-clang-rt.sh. With clang's runtimes
 # in place it runs the test; with a clang that lacks them (here one pointed
 # at an empty resource folder, as clang is without libclang-rt-N-dev) the
-# test is skipped as a missing tool, naming the package of clang's version,
-# or fails under CI=true.
+# test is skipped as a missing tool, naming the package of the tool table's
+# [clang-rt], or fails under CI=true.
 set -eu
 work=$1
 fail() { echo "FAIL: $*"; exit 1; }
@@ -14,8 +14,10 @@ mkdir -p "$work/empty-resource-dir"
 bare=$work/clang-without-runtimes
 printf '#!/bin/sh\nexec clang++ -resource-dir "%s" "$@"\n' "$work/empty-resource-dir" >"$bare"
 chmod +x "$bare"
-package=libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev
-note="clang-rt not found; install the Debian package $package (scripts/install-test-deps.sh)"
+scripts=$(dirname "$0")/../../scripts
+package=$(sh "$scripts/tools.sh" packages "[clang-rt]")
+note="clang-rt not found; $(sh "$scripts/tools.sh" phrase "[clang-rt]") (scripts/install-test-deps.sh)"
+skipped=$(python3 "$scripts/skip.py" status)
 
 # compiler (clang++, or the bare one), CI, expected status, expected first
 # line of the output
@@ -30,7 +32,7 @@ while read -r which ci want line; do
     [ "$(head -n 1 "$work/out")" = "$line" ] || fail "need-clang-rt.sh with $cxx, CI=$ci did not say: $line"
 done <<CASES
 clang++ false 0 the test ran
-bare false 77 SKIP (a tool is missing): $note
+bare false $skipped SKIP (a tool is missing): $note
 bare true 1 FAIL (a tool is missing): $note
 CASES
 echo "ok: the fuzz tests run with clang's runtimes, and are skipped naming $package without them"

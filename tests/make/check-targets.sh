@@ -63,7 +63,6 @@ case $case in
 tools)
     # A PATH that has every command of this one but TOOL.
     for tool in dpkg-buildflags dpkg-shlibdeps file; do
-        package=$(sh "$src/scripts/tools.sh" packages "$tool")
         bin=$work/path-without-$tool
         mkdir -p "$bin"
         # The PATH's folders, split at its colons alone.
@@ -74,7 +73,7 @@ tools)
         done)
         rm -f "$bin/$tool"
         if PATH=$bin run make deb JOBS="$jobs"; then fail "make deb without $tool passed"; fi
-        line="make deb: $tool not found; install the Debian package $package"
+        line="make deb: $tool not found; $(sh "$src/scripts/tools.sh" phrase "$tool")"
         grep -qxF "$line" "$log" || fail "make deb without $tool does not say: $line"
         [ ! -e build/deb ] || fail "make deb without $tool built something first"
     done

@@ -16,7 +16,7 @@ for tool in $(sh "$src/scripts/tools.sh" group test root lint); do
     if [ -x "/usr/sbin/$tool" ] || [ -x "/sbin/$tool" ]; then in_sbin="$in_sbin $tool"; fi
 done
 [ -n "$in_sbin" ] ||
-    exec python3 "$src/scripts/skip.py" cannot-run "no tool of tests/tools.txt is installed in /usr/sbin or /sbin here"
+    exec python3 "$src/scripts/skip.py" cannot-run "no tool of the tool table is installed in /usr/sbin or /sbin here"
 
 mkdir -p "$work"
 if [ "$(id -u)" = 0 ]; then
@@ -33,8 +33,8 @@ else
 fi
 
 # The WHATs of the group root, as configure names them.
-root_whats=$(awk '$1 == "root" { $1 = $2 = $3 = ""; sub(/^ +/, ""); print }' "$src/tests/tools.txt" | sort -u)
-[ -n "$root_whats" ] || fail "tests/tools.txt has no row of the group root"
+root_whats=$(sh "$src/scripts/tools.sh" rows | awk -F '\t' '$1 == "root" { print $4 }' | sort -u)
+[ -n "$root_whats" ] || fail "the tool table has no row of the group root"
 
 for ci in "" true; do
     log=$work/configure${ci:+-ci}.log

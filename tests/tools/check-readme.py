@@ -61,12 +61,12 @@ def main() -> int:
         got = readme[i] if i < len(readme) else None
         want = table[i] if i < len(table) else None
         if got != want:
-            problems.append("row %d: README.md has %s\n    tests/tools.txt has %s" % (i + 1, got, want))
+            problems.append("row %d: README.md has %s\n    the tool table has %s" % (i + 1, got, want))
     for p in problems:
         print("FAIL:", p)
     if problems:
         return 1
-    print("ok: README.md's table names the %d tools of tests/tools.txt's groups test, root and lint, %d rows"
+    print("ok: README.md's table names the %d tools of the tool table's groups test, root and lint, %d rows"
           % (sum(len(r[1]) for r in table), len(table)))
     return 0
 
