@@ -101,12 +101,28 @@ def check(server_sh, env, whole):
     return None
 
 
+FOLDER = "stale server "
+
+
+def remove_left_folders(work):
+    """The folders, and their servers, of a run of this check that was
+    stopped half way: only this check writes in WORK, each under FOLDER."""
+    for name in os.listdir(work):
+        folder = os.path.join(work, name)
+        if name.startswith(FOLDER) and os.path.isdir(folder) and not os.path.islink(folder):
+            env = dict(os.environ, WINEPREFIX=os.path.join(folder, "prefix"))
+            run(["wineserver", "-k"], env)
+            run(["wineserver", "-w"], env)
+            shutil.rmtree(folder)
+
+
 def main():
     server_sh, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
+    remove_left_folders(work)
     failed = 0
     for name, whole in CASES:
-        folder = tempfile.mkdtemp(prefix="stale server ", dir=work)
+        folder = tempfile.mkdtemp(prefix=FOLDER, dir=work)
         env = dict(os.environ, WINEPREFIX=os.path.join(folder, "prefix"))
         try:
             problem = check(server_sh, env, whole)

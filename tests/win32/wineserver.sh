@@ -8,7 +8,9 @@
 # services with their output on /dev/null: a service started by a run under
 # test would inherit that run's stdout and stderr and hold the pipes open,
 # and without a persistent server every run would start them again and wait
-# seconds for them to go. Then runs PROGRAM, if given.
+# seconds for them to go. Then runs PROGRAM, if given. The server goes 15
+# minutes after its last program, so that a run stopped half way and never
+# followed by another leaves nothing running for long.
 # stop: stops the server and every program of the prefix.
 case ${1:-} in
 prefix)
@@ -23,7 +25,7 @@ prefix)
     ;;
 start)
     shift
-    wineserver -p </dev/null >/dev/null 2>&1
+    wineserver -p900 </dev/null >/dev/null 2>&1
     wineboot </dev/null >/dev/null 2>&1 || { echo "FAIL: wineboot could not start the prefix's services"; exit 1; }
     [ $# -eq 0 ] || exec "$@"
     ;;
