@@ -45,6 +45,13 @@ CASES
 run_probe clang++ false
 if [ "$status" = "$skipped" ]; then
     expect clang++ false "$skipped" "SKIP (a tool is missing): $note"
+    # Only if a fuzz target of its own fails to link too: a probe that says
+    # "missing" where the runtimes are would skip every fuzz test.
+    printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
+        'extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }' >"$work/own.cpp"
+    if clang++ -fsanitize=fuzzer,address,undefined "$work/own.cpp" -o "$work/own" >"$work/own.log" 2>&1; then
+        fail "need-clang-rt.sh says clang's runtimes are missing, but clang++ links a fuzz target"
+    fi
     exec python3 "$scripts/skip.py" missing "[clang-rt]"
 fi
 expect clang++ false 0 "the test ran"
