@@ -4,6 +4,7 @@
 #include "conversion_run.hpp"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -47,7 +48,7 @@ int too_many_words(const char* in_name, long long words)
 // While standard output may be one of them the lines are held back; once
 // both files are known to be others they go out in their order, and once
 // either may be standard output they are dropped, with every later line.
-enum class account { telling, holding, silent };
+enum class account : std::uint8_t { telling, holding, silent };
 
 struct progress {
     const char* in_name;

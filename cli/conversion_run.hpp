@@ -3,12 +3,13 @@
 #ifndef BIN2RAM_CLI_CONVERSION_RUN_HPP
 #define BIN2RAM_CLI_CONVERSION_RUN_HPP
 
+#include <cstdint>
 #include <cstdio>
 
 #include "file_system.hpp"
 
 // Exit statuses. Success is 1, as build scripts written for this tool expect.
-enum exit_status : int {
+enum exit_status : std::int8_t {
     status_written = 1,
     status_usage = -1,
     status_no_input = -2,

@@ -58,7 +58,7 @@ inline bool may_hold_separator(const char* p)
     constexpr std::uint64_t highs = 0x8080808080808080U;
     std::uint64_t chunk;
     std::memcpy(&chunk, p, sizeof chunk);
-    const std::uint64_t low7_at_least_bang = (chunk & ~highs) + (0x80 - '!') * ones;
+    const std::uint64_t low7_at_least_bang = (chunk & ~highs) + ((0x80 - '!') * ones);
     return (~(chunk | low7_at_least_bang) & highs) != 0;
 }
 

@@ -54,7 +54,14 @@ if have clang-tidy; then
 fi
 
 if have cppcheck; then
-    if cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
+    # A cppcheck that knows --check-level (2.11 on) follows fewer branches by
+    # default and says so with an informational finding, which
+    # --error-exitcode counts. The code is small and the full analysis adds
+    # milliseconds: ask for it rather than hide the note. 2.10 has no levels.
+    level=""
+    case $(cppcheck --help 2>/dev/null) in *--check-level=*) level=--check-level=exhaustive ;; esac
+    # shellcheck disable=SC2086 # $level is empty or one word
+    if cppcheck $level --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
         --std=c++17 --language=c++ --quiet -I image -I cli cli image fuzz; then
         echo "lint: cppcheck clean"
     else

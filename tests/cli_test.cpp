@@ -32,6 +32,14 @@ void* allocate(std::size_t size)
     throw std::bad_alloc();
 }
 
+// The nothrow forms' answer: null where the others throw.
+void* allocate_or_null(std::size_t size) noexcept
+{
+    if (allocation_fails)
+        return nullptr;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
 struct captured {
     int status;
     std::string out;
@@ -189,9 +197,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 
+// Every form that the tests' own code or a library may call, the nothrow ones
+// included (std::stable_sort, as GoogleTest sorts its tests, takes its buffer
+// from them): a form left out comes from the sanitizer's runtime, which
+// reports its pointer handed to free here as a mismatch.
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }

@@ -26,8 +26,10 @@ import tokenize
 from typing import Iterator, List, Optional, Tuple
 
 # The reader and the table itself; this check, which must name what it
-# looks for, and the test of the reader's words, which must spell them out.
-OWN = {"scripts/tools.sh", "tests/tools.txt", "tests/tools/check-one-reader.py", "tests/tools/check-reader.py"}
+# looks for, and the tests of the reader's words and of the installer on
+# tables of their own, which must spell them out.
+OWN = {"scripts/tools.sh", "tests/tools.txt", "tests/tools/check-one-reader.py", "tests/tools/check-reader.py",
+       "tests/tools/check-install-deps.py"}
 
 # Where 77 may stand: skip.py's SKIP_STATUS; run-fuzz.sh's 77 is libFuzzer's
 # failure status, another thing.

@@ -3,15 +3,18 @@
 the tool table, and skip.py, which asks it, on small tables of their own (in
 a copy of the two scripts beside each table): the words of the phrase for
 one package, two and more, a package shared by two tools said once; a tool
-the table lacks and a row it cannot read fail loudly, whatever is asked;
-configure's rows come through CMake whole, quotes, `$` and backslashes in
-them; skip.py's notes carry the reader's phrase."""
+the table lacks and a row it cannot read (three columns, a stray comma in
+PACKAGES, a GROUP in capitals) fail loudly, whatever is asked; `require`
+words a missing tool on standard error alone; the reader run by a relative
+path finds its table with a CDPATH exported; configure's rows come through
+CMake whole, quotes, `$` and backslashes in them; skip.py's notes carry the
+reader's phrase."""
 
 import os
 import shutil
 import subprocess
 import sys
-from typing import List, Optional
+from typing import Dict, List, Optional
 
 src, work = sys.argv[1], sys.argv[2]
 problems: List[str] = []
@@ -41,9 +44,11 @@ def tree(name: str, table: str) -> str:
     return top
 
 
-def run(cmd: List[str], ci: str = "") -> subprocess.CompletedProcess:
-    env = dict(os.environ, CI=ci)
-    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env, timeout=120)
+def run(cmd: List[str], ci: str = "", cwd: Optional[str] = None,
+        more: Optional[Dict[str, str]] = None) -> subprocess.CompletedProcess:
+    env = dict(os.environ, CI=ci, **(more or {}))
+    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env, cwd=cwd,
+                          timeout=120)
 
 
 def expect(what: str, proc: subprocess.CompletedProcess, status: int, out: Optional[str], err: str = "") -> None:
@@ -73,13 +78,45 @@ for args, status, out, err in [
     (["packages", "nosuch"], 2, "", unknown),
     (["phrase"], 2, "", "phrase of no tool"),
     (["require", "who", "nosuch"], 2, "", unknown),
+    # Standard output may be what the caller reads; the words go to standard error.
+    (["require", "who", "one", "two"], 1, "",
+     "who: one not found; install the Debian package pa\nwho: two not found; install the Debian packages pb and pc\n"),
 ]:
     expect("tools.sh " + " ".join(args), run(["sh", reader] + args), status, out, err)
+
+# A tool that is there is not said to be missing.
+found_bin = os.path.join(work, "found-bin")
+os.makedirs(found_bin, exist_ok=True)
+with open(os.path.join(found_bin, "one"), "w", encoding="utf-8") as f:
+    f.write("#!/bin/sh\n")
+os.chmod(os.path.join(found_bin, "one"), 0o755)
+proc = run(["sh", reader, "require", "who", "one"], more={"PATH": found_bin + os.pathsep + os.environ["PATH"]})
+expect("tools.sh require of a tool on the PATH", proc, 0, "", "")
+if proc.stderr:
+    problems.append("tools.sh require of a tool on the PATH said %r" % proc.stderr)
+
+# Run by a relative path with a CDPATH exported, as a user's shell may have
+# it: cd would print the folder it found and spoil the table's path.
+expect("tools.sh phrase one, run as scripts/tools.sh with CDPATH=.:/tmp",
+       run(["sh", "scripts/tools.sh", "phrase", "one"], cwd=good, more={"CDPATH": ".:/tmp"}),
+       0, "install the Debian package pa\n", "")
 
 broken = os.path.join(tree("broken", BROKEN), "scripts", "tools.sh")
 for args in (["rows"], ["phrase", "one"], ["packages", "one"], ["group", "test"], ["cmake"]):
     expect("tools.sh %s on a table with a row of three columns" % " ".join(args), run(["sh", broken] + args),
            2, "", "tools.txt:3: a row is not GROUP TOOL PACKAGES WHAT: test  two  pb")
+
+# Other rows it cannot read, each the third line of a table of its own.
+for why, row in [
+    ("a trailing comma in PACKAGES", "test  two  pb,pc,  the second thing"),
+    ("a leading comma in PACKAGES", "test  two  ,pb  the second thing"),
+    ("an empty package between commas", "test  two  pb,,pc  the second thing"),
+    ("a GROUP in capitals", "Test  two  pb  the second thing"),
+]:
+    table = "# a comment\ntest  one  pa  the first thing\n" + row + "\n"
+    reader_of = os.path.join(tree("broken-row", table), "scripts", "tools.sh")
+    expect("tools.sh rows on a table with %s" % why, run(["sh", reader_of, "rows"]),
+           2, "", "tools.txt:3: a row is not GROUP TOOL PACKAGES WHAT: " + row)
 
 # Configure's calls, read back by CMake.
 rows = run(["sh", reader, "cmake"])
