@@ -104,6 +104,7 @@ int fail_after(progress& p, const char* message, int status)
 
 int convert(int argc, arg_char* argv[])
 {
+    ignore_broken_pipes();
     if (!fill_standard_descriptors())
         return fail("Error: Cannot open /dev/null\n", status_no_null_device);
     if (argc < 3) {

@@ -76,6 +76,15 @@ struct output_file {
 // open OUTFILE, or with the file its name names when it could not be opened.
 output_file open_output(std::FILE* in, const std::filesystem::path& name);
 
+// Makes a write to a pipe whose reader has gone fail with an error, as any
+// failed write does, rather than end the process: a dead standard output
+// then costs the progress text and nothing else, and a dead OUTFILE is a
+// write error with its status and message. POSIX ignores SIGPIPE. Windows
+// sends no signal: such a write fails by itself (ERROR_NO_DATA; under Wine,
+// a Unix pipe gives ERROR_PIPE_NOT_CONNECTED), which the C runtime turns
+// into EINVAL and the stream's error indicator.
+void ignore_broken_pipes();
+
 // Opens the null device on each of the standard descriptors 0, 1 and 2 that
 // is closed, so that INFILE and OUTFILE never take their place and progress
 // text never lands in OUTFILE. False when the null device cannot be opened.

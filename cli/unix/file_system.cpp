@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "file_identity.hpp"
 
@@ -126,6 +127,11 @@ output_file open_output(std::FILE* in, const fs::path& name)
     if (S_ISREG(out_file.st_mode) && ftruncate(fd, 0) != 0)
         return refused(out, output_status::cannot_open, standard_output);
     return {output_status::opened, out, standard_output};
+}
+
+void ignore_broken_pipes()
+{
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 // open() takes the lowest free descriptor, so going up from 0 fills each gap

@@ -201,6 +201,8 @@ output_file open_output(std::FILE* in, const fs::path& name)
     return {output_status::opened, out, standard_output};
 }
 
+void ignore_broken_pipes() {}
+
 bool fill_standard_descriptors()
 {
     return true;
