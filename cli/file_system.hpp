@@ -1,7 +1,8 @@
-// What the conversion run asks of the file system, behind one header with
-// one source per platform (unix/, windows/): the names INFILE and OUTFILE are
-// opened by and the text they are shown in, opening both files, telling one
-// open file from another, and the standard descriptors. On POSIX a name is
+// What the conversion run asks of the file system: the names INFILE and
+// OUTFILE are opened by and the text they are shown in, opening both files,
+// telling one open file from another, and the standard descriptors. What
+// every platform does alike is file_system.cpp; the calls that differ are in
+// one source per platform (unix/, windows/), behind platform_file_system.hpp. On POSIX a name is
 // bytes and a file is its device and inode; on Windows a name is wide
 // characters, shown in its ANSI text, and a file is its volume and its id.
 #ifndef BIN2RAM_CLI_FILE_SYSTEM_HPP
