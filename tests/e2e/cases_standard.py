@@ -220,6 +220,27 @@ def dead_pipe_cases() -> List[Case]:
                           % what, setup, status, NOTHING, err, outfile=None if words is None else outfile,
                           words=words, untouched=untouched,
                           wrapper=(sys.executable, os.path.join(HERE, "dead_pipe.py")), only=only))
+
+    # A pipe that Windows itself made (cmd's `|`), its reader gone: writes
+    # fail with ERROR_NO_DATA, where a Unix pipe under Wine gives
+    # ERROR_PIPE_NOT_CONNECTED. The launcher makes it (tests/win32/raw_cmdline.cpp).
+    for cid, what, line, status, err, outfile, words in (
+            ("dead-windows-pipe-success", "success", "bin2ram prog.bin o.vhd", 1, NOTHING, "o.vhd", demo_words),
+            ("dead-windows-pipe-infile-missing", "INFILE missing", "bin2ram missing.bin o.vhd", -2,
+             lambda c: MSG_IN, None, None),
+            ("dead-windows-pipe-outfile-no-folder", "OUTFILE in a missing folder", "bin2ram prog.bin nd\\o.vhd", -3,
+             lambda c: MSG_OUT, None, None),
+            ("dead-windows-pipe-too-many-words", "%d words" % len(big), "bin2ram big.bin o.vhd", -5,
+             lambda c: too_many("big.bin", len(big)), "o.vhd", lambda d: big)):
+        def setup(d, line=line):
+            write(os.path.join(d, "o.vhd"), KEEP)
+            write(os.path.join(d, "prog.bin"), DEMO.bin)
+            write(os.path.join(d, "big.bin"), bin_file(big))
+            return [line, "dead-stdout"]
+
+        cases.append(Case(cid, "standard output a Windows pipe whose reader has gone, %s: its own status and message"
+                          % what, setup, status, NOTHING, err, outfile=None if words is None else outfile,
+                          words=words, untouched=kept if words is None else none, raw=True, only=WIN))
     return cases
 
 
