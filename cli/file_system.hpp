@@ -44,7 +44,7 @@ bool standard_output_may_be_a_file();
 
 // Whether standard output is a given file. `unknown` when either identity
 // cannot be read; the caller then takes it for the same file.
-enum class sameness { distinct, same, unknown };
+enum class sameness : unsigned char { distinct, same, unknown };
 
 // Standard output against an open file, by the open files.
 sameness standard_output_is(std::FILE* stream);
@@ -55,7 +55,7 @@ sameness standard_output_is(std::FILE* stream);
 // never what is created, truncated or refused.
 sameness standard_output_is_named(const std::filesystem::path& name);
 
-enum class output_status {
+enum class output_status : unsigned char {
     opened,          // `stream` is OUTFILE, truncated, ready for writing
     cannot_open,     // not opened, or the open files could not be told apart
     same_as_input,   // OUTFILE is INFILE; it was left untouched

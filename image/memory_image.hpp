@@ -82,7 +82,7 @@ constexpr bool declares_words_up_to(std::string_view text, long long last)
     while (power * 10 <= last)
         power *= 10;
     for (; power != 0; power /= 10, ++at) {
-        if (at >= text.size() || text[at] != static_cast<char>('0' + last / power % 10))
+        if (at >= text.size() || text[at] != static_cast<char>('0' + (last / power % 10)))
             return false;
     }
     return at < text.size() && text[at] == ')';
