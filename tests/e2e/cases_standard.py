@@ -190,6 +190,11 @@ def dead_pipe_cases() -> List[Case]:
     cases: List[Case] = []
     big = words16(LOAD_WORDS + 3, 31)
 
+    def lay_out(d):
+        write(os.path.join(d, "o.vhd"), KEEP)
+        write(os.path.join(d, "prog.bin"), DEMO.bin)
+        write(os.path.join(d, "big.bin"), bin_file(big))
+
     def kept(d):
         return {"o.vhd": KEEP}
 
@@ -211,9 +216,7 @@ def dead_pipe_cases() -> List[Case]:
             ("dead-pipe-write-error", "a write error", "prog.bin", "/dev/full", -6, lambda c: MSG_WRITE, None, kept,
              LINUX)):
         def setup(d, infile=infile, outfile=outfile):
-            write(os.path.join(d, "o.vhd"), KEEP)
-            write(os.path.join(d, "prog.bin"), DEMO.bin)
-            write(os.path.join(d, "big.bin"), bin_file(big))
+            lay_out(d)
             return [infile, outfile]
 
         cases.append(Case(cid, "standard output a pipe whose reader has gone, %s: its own status and message"
@@ -233,9 +236,7 @@ def dead_pipe_cases() -> List[Case]:
             ("dead-windows-pipe-too-many-words", "%d words" % len(big), "bin2ram big.bin o.vhd", -5,
              lambda c: too_many("big.bin", len(big)), "o.vhd", lambda d: big)):
         def setup(d, line=line):
-            write(os.path.join(d, "o.vhd"), KEEP)
-            write(os.path.join(d, "prog.bin"), DEMO.bin)
-            write(os.path.join(d, "big.bin"), bin_file(big))
+            lay_out(d)
             return [line, "dead-stdout"]
 
         cases.append(Case(cid, "standard output a Windows pipe whose reader has gone, %s: its own status and message"
