@@ -30,7 +30,7 @@ int run_conversion(int argc, arg_char* argv[]);
 // Of a write error, a read error and too many words, only the first is told.
 // The completion line goes to standard output only with `tell_progress`:
 // not when standard output is INFILE or OUTFILE itself.
-int write_and_judge(std::FILE* out, const char* out_name, std::FILE* in, const char* in_name,
-                    bool tell_progress = true);
+int write_and_decide_status(std::FILE* out, const char* out_name, std::FILE* in, const char* in_name,
+                            bool tell_progress = true);
 
 #endif

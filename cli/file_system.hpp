@@ -1,13 +1,13 @@
-// What the conversion run asks of the file system, behind one header with
-// one source per platform (unix/, windows/): the names INFILE and OUTFILE are
-// opened by and the text they are shown in, opening both files, telling one
-// open file from another, and the standard descriptors. On POSIX a name is
+// What the conversion run asks of the file system: the names INFILE and
+// OUTFILE are opened by and the text they are shown in, opening both files,
+// telling one open file from another, and the standard descriptors. What
+// every platform does alike is file_system.cpp; the calls that differ are in
+// one source per platform (unix/, windows/), behind platform_file_system.hpp. On POSIX a name is
 // bytes and a file is its device and inode; on Windows a name is wide
 // characters, shown in its ANSI text, and a file is its volume and its id.
 #ifndef BIN2RAM_CLI_FILE_SYSTEM_HPP
 #define BIN2RAM_CLI_FILE_SYSTEM_HPP
 
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -44,7 +44,7 @@ bool standard_output_may_be_a_file();
 
 // Whether standard output is a given file. `unknown` when either identity
 // cannot be read; the caller then takes it for the same file.
-enum class sameness : std::uint8_t { distinct, same, unknown };
+enum class sameness : unsigned char { distinct, same, unknown };
 
 // Standard output against an open file, by the open files.
 sameness standard_output_is(std::FILE* stream);
@@ -55,7 +55,7 @@ sameness standard_output_is(std::FILE* stream);
 // never what is created, truncated or refused.
 sameness standard_output_is_named(const std::filesystem::path& name);
 
-enum class output_status : std::uint8_t {
+enum class output_status : unsigned char {
     opened,          // `stream` is OUTFILE, truncated, ready for writing
     cannot_open,     // not opened, or the open files could not be told apart
     same_as_input,   // OUTFILE is INFILE; it was left untouched
@@ -76,6 +76,15 @@ struct output_file {
 // 0666 less the umask, as with fopen. Standard output is compared with the
 // open OUTFILE, or with the file its name names when it could not be opened.
 output_file open_output(std::FILE* in, const std::filesystem::path& name);
+
+// Makes a write to a pipe whose reader has gone fail with an error, as any
+// failed write does, rather than end the process: a dead standard output
+// then costs the progress text and nothing else, and a dead OUTFILE is a
+// write error with its status and message. POSIX ignores SIGPIPE. Windows
+// sends no signal: such a write fails by itself (ERROR_NO_DATA; under Wine,
+// a Unix pipe gives ERROR_PIPE_NOT_CONNECTED), which the C runtime turns
+// into EINVAL and the stream's error indicator.
+void ignore_broken_pipes();
 
 // Opens the null device on each of the standard descriptors 0, 1 and 2 that
 // is closed, so that INFILE and OUTFILE never take their place and progress

@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "bin_reader.hpp"
+#include "memory_image.hpp"
 #include "vhdl_text.hpp"
 
 namespace {
 
-constexpr std::string_view zero_line = "   \"0000000000000000\",\n";
 constexpr std::string_view element_open = "   \"";
 constexpr std::string_view element_close = "\",\n";
 constexpr std::size_t word_digits = 16;
@@ -100,10 +100,8 @@ long long write_ram_module(std::FILE* out_stream, std::string_view out_name, std
     put_header_name(out, out_name);
     put_text(out, " ");
     put_text(out, vhdl_text::credit_text);
-    put_text(out, vhdl_text::module_head);
-    put_lines(out, vhdl_text::fill_line, 31);
-    put_text(out, vhdl_text::six_line_block);
-    put_lines(out, vhdl_text::fill_line, 218);
+    for (const memory_image::preset_run& run : memory_image::preset_region)
+        put_lines(out, run.text, run.times);
 
     bin_input& in = input_record;
     start_input(in, in_stream);
@@ -125,7 +123,8 @@ long long write_ram_module(std::FILE* out_stream, std::string_view out_name, std
         }
     }
 
-    put_lines(out, zero_line, 1000 - n - 256);
+    // None when the program fills the load region or runs past it.
+    put_lines(out, vhdl_text::zero_line, memory_image::load_words - n);
     put_text(out, vhdl_text::closing_text);
     flush_output(out);
     return n;

@@ -1,18 +1,14 @@
 // The VHDL RAM module writer: streams the source of entity ram_module, whose
 // signal reg starts out holding the memory image of 1001 words: the preset
 // region (words 0 to 255), the words of the .bin file from word 256 on, zero
-// words up to word 999 and a zero closing word 1000. All the writer's state
-// is in one plain record, ram_output.
+// words up to word 999 and a zero closing word 1000, as memory_image.hpp
+// lays it out. All the writer's state is in one plain record, ram_output.
 #ifndef BIN2RAM_IMAGE_RAM_WRITER_HPP
 #define BIN2RAM_IMAGE_RAM_WRITER_HPP
 
 #include <cstddef>
 #include <cstdio>
 #include <string_view>
-
-// Words of the load region, 256 to 999; more than this makes an image that
-// does not fit the declared memory.
-inline constexpr long long load_region_words = 744;
 
 // Writes of this size cost the system markedly less per byte than 64 KiB
 // ones; the conversion run leaves the output stream unbuffered so that each

@@ -39,10 +39,11 @@ inline constexpr std::string_view module_head =
     "\n"
     "   \"0100000100000000\",\n";
 
-// Words 1 to 31 and 38 to 255 of the preset region.
+// The fill word of the preset region, all around the block below
+// (memory_image.hpp says where).
 inline constexpr std::string_view fill_line = "   \"1111110100000000\",\n";
 
-// Words 32 to 37 of the preset region.
+// The block of six words of the preset region, words 32 to 37.
 inline constexpr std::string_view six_line_block =
     "   \"0000010000000000\",\n"
     "   \"0000010000110000\",\n"
@@ -50,6 +51,9 @@ inline constexpr std::string_view six_line_block =
     "   \"0000010010100000\",\n"
     "   \"0000010011100000\",\n"
     "   \"1111110101110000\",\n";
+
+// The zero words after the program, up to the closing word.
+inline constexpr std::string_view zero_line = "   \"0000000000000000\",\n";
 
 // The closing word 1000 and the module tail; the last line has no line end.
 inline constexpr std::string_view closing_text =

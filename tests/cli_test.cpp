@@ -146,7 +146,7 @@ TEST_P(ConversionJudged, FirstOfWriteReadAndCountIsTold)
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int status = write_and_judge(out, "out.vhd", in, "in.bin");
+    const int status = write_and_decide_status(out, "out.vhd", in, "in.bin");
     std::fflush(stdout);
     const std::string progress = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();

@@ -2,12 +2,14 @@
 // and every decision is made on open descriptors, never on a name looked up
 // a second time, so that a name changed meanwhile cannot turn it.
 #include "../file_system.hpp"
+#include "../platform_file_system.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "file_identity.hpp"
 
@@ -23,11 +25,6 @@ bool same_file(const struct stat& a, const struct stat& b)
     if (S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode) && a.st_rdev == b.st_rdev)
         return true;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && may_be_shared(a);
-}
-
-file_paths file_paths_of(arg_char* argv[])
-{
-    return {argv[1], argv[2]};
 }
 
 std::string shown_text(const char* argument)
@@ -74,13 +71,6 @@ sameness standard_output_against(int fd)
     return standard_output_against(file);
 }
 
-// Closes OUTFILE, which nothing has been written to, and says why.
-output_file refused(std::FILE* out, output_status status, sameness standard_output)
-{
-    std::fclose(out);
-    return {status, nullptr, standard_output};
-}
-
 }  // namespace
 
 sameness standard_output_is(std::FILE* stream)
@@ -99,33 +89,41 @@ sameness standard_output_is_named(const fs::path& name)
                                                                          : sameness::unknown;
 }
 
-output_file open_output(std::FILE* in, const fs::path& name)
+untruncated_output open_untruncated(const fs::path& name)
 {
     // O_TRUNC would destroy INFILE before it could be told apart from it.
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT, 0666);
     if (fd == -1)
-        return {output_status::cannot_open, nullptr, standard_output_is_named(name)};
+        return {nullptr, standard_output_is_named(name)};
     std::FILE* out = fdopen(fd, "w");
-    if (out == nullptr) {
-        const sameness standard_output = standard_output_against(fd);
+    const sameness standard_output = standard_output_against(fd);
+    if (out == nullptr)
         close(fd);
-        return {output_status::cannot_open, nullptr, standard_output};
-    }
+    return {out, standard_output};
+}
 
+sameness input_against_output(std::FILE* in, std::FILE* out)
+{
     struct stat in_file {};
     struct stat out_file {};
     const int in_fd = fileno(in);
-    if (fstat(fd, &out_file) != 0)
-        return refused(out, output_status::cannot_open, sameness::unknown);
-    const sameness standard_output = standard_output_against(out_file);
-    if (in_fd == -1 || fstat(in_fd, &in_file) != 0)
-        return refused(out, output_status::cannot_open, standard_output);
-    if (same_file(in_file, out_file))
-        return refused(out, output_status::same_as_input, standard_output);
+    if (fstat(fileno(out), &out_file) != 0 || in_fd == -1 || fstat(in_fd, &in_file) != 0)
+        return sameness::unknown;
+    return same_file(in_file, out_file) ? sameness::same : sameness::distinct;
+}
 
-    if (S_ISREG(out_file.st_mode) && ftruncate(fd, 0) != 0)
-        return refused(out, output_status::cannot_open, standard_output);
-    return {output_status::opened, out, standard_output};
+bool truncate_output(std::FILE* out)
+{
+    const int fd = fileno(out);
+    struct stat file {};
+    if (fstat(fd, &file) != 0)
+        return false;
+    return !S_ISREG(file.st_mode) || ftruncate(fd, 0) == 0;
+}
+
+void ignore_broken_pipes()
+{
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 // open() takes the lowest free descriptor, so going up from 0 fills each gap

@@ -3,6 +3,7 @@
 // decision is made on open handles, never on a name looked up a second time,
 // so that a name changed meanwhile cannot turn it.
 #include "../file_system.hpp"
+#include "../platform_file_system.hpp"
 
 #include <fcntl.h>
 #include <io.h>
@@ -35,11 +36,6 @@ bool same_file_index(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_I
            a.nFileIndexLow == b.nFileIndexLow;
 }
 
-file_paths file_paths_of(arg_char* argv[])
-{
-    return {argv[1], argv[2]};
-}
-
 // WideCharToMultiByte with no flags converts as Windows makes the ANSI
 // command line, best-fit letters included, so every name the code page holds
 // shows in the bytes the ANSI argv would give it.
@@ -62,8 +58,6 @@ std::FILE* open_input(const fs::path& name)
 }
 
 namespace {
-
-enum class identity { distinct, same, unknown };
 
 HANDLE handle_of(std::FILE* stream)
 {
@@ -88,26 +82,26 @@ bool file_type_of(HANDLE file, DWORD& type)
 // on disk; one that does not is a file that cannot be told (under Wine, a
 // handle inherited from a Unix descriptor). The 128-bit id is used where
 // the system and the file system give one.
-identity compare_files(HANDLE a, HANDLE b)
+sameness compare_files(HANDLE a, HANDLE b)
 {
     DWORD type_a = 0;
     DWORD type_b = 0;
     if (a == INVALID_HANDLE_VALUE || b == INVALID_HANDLE_VALUE || !file_type_of(a, type_a) ||
         !file_type_of(b, type_b))
-        return identity::unknown;
+        return sameness::unknown;
     if (type_a != FILE_TYPE_DISK || type_b != FILE_TYPE_DISK)
-        return identity::distinct;
+        return sameness::distinct;
     BY_HANDLE_FILE_INFORMATION info_a{};
     BY_HANDLE_FILE_INFORMATION info_b{};
     if (GetFileInformationByHandle(a, &info_a) == 0 || GetFileInformationByHandle(b, &info_b) == 0)
-        return identity::unknown;
+        return sameness::unknown;
     FILE_ID_INFO id_a{};
     FILE_ID_INFO id_b{};
     if (GetFileInformationByHandleEx(a, FileIdInfo, &id_a, sizeof id_a) != 0 &&
         GetFileInformationByHandleEx(b, FileIdInfo, &id_b, sizeof id_b) != 0 && has_file_id(id_a) &&
         has_file_id(id_b))
-        return same_file_id(id_a, id_b) ? identity::same : identity::distinct;
-    return same_file_index(info_a, info_b) ? identity::same : identity::distinct;
+        return same_file_id(id_a, id_b) ? sameness::same : sameness::distinct;
+    return same_file_index(info_a, info_b) ? sameness::same : sameness::distinct;
 }
 
 // Standard output against an open handle; none at all is no file.
@@ -116,20 +110,7 @@ sameness standard_output_against(HANDLE file)
     const HANDLE standard_output = handle_of(stdout);
     if (standard_output == INVALID_HANDLE_VALUE)
         return sameness::distinct;
-    switch (compare_files(standard_output, file)) {
-    case identity::distinct:
-        return sameness::distinct;
-    case identity::same:
-        return sameness::same;
-    default:
-        return sameness::unknown;
-    }
-}
-
-output_file refused(std::FILE* out, output_status status, sameness standard_output)
-{
-    std::fclose(out);
-    return {status, nullptr, standard_output};
+    return compare_files(standard_output, file);
 }
 
 }  // namespace
@@ -168,7 +149,7 @@ sameness standard_output_is_named(const fs::path& name)
     return standard_output;
 }
 
-output_file open_output(std::FILE* in, const fs::path& name)
+untruncated_output open_untruncated(const fs::path& name)
 {
     // The access and share modes of _wfopen's "w"; OPEN_ALWAYS rather than
     // its CREATE_ALWAYS, which would destroy INFILE before it could be told
@@ -176,30 +157,32 @@ output_file open_output(std::FILE* in, const fs::path& name)
     const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return {output_status::cannot_open, nullptr, standard_output_is_named(name)};
+        return {nullptr, standard_output_is_named(name)};
     const sameness standard_output = standard_output_against(file);
     const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_WRONLY | _O_TEXT);
     if (fd == -1) {
         CloseHandle(file);
-        return {output_status::cannot_open, nullptr, standard_output};
+        return {nullptr, standard_output};
     }
     std::FILE* out = _fdopen(fd, "w");
-    if (out == nullptr) {
+    if (out == nullptr)
         _close(fd);
-        return {output_status::cannot_open, nullptr, standard_output};
-    }
-
-    const identity input = compare_files(handle_of(in), file);
-    if (input == identity::unknown)
-        return refused(out, output_status::cannot_open, standard_output);
-    if (input == identity::same)
-        return refused(out, output_status::same_as_input, standard_output);
-
-    DWORD type = 0;
-    if (file_type_of(file, type) && type == FILE_TYPE_DISK && SetEndOfFile(file) == 0)
-        return refused(out, output_status::cannot_open, standard_output);
-    return {output_status::opened, out, standard_output};
+    return {out, standard_output};
 }
+
+sameness input_against_output(std::FILE* in, std::FILE* out)
+{
+    return compare_files(handle_of(in), handle_of(out));
+}
+
+bool truncate_output(std::FILE* out)
+{
+    const HANDLE file = handle_of(out);
+    DWORD type = 0;
+    return !file_type_of(file, type) || type != FILE_TYPE_DISK || SetEndOfFile(file) != 0;
+}
+
+void ignore_broken_pipes() {}
 
 bool fill_standard_descriptors()
 {

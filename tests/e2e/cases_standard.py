@@ -8,8 +8,8 @@ import os
 import sys
 from typing import List
 
-from harness import (DEMO, HERE, KEEP, LINUX, MSG_IN, MSG_OUT, MSG_SAME, NOTHING, WIN, Case, Ctx, demo_words,
-                     in_namespace, progress, redirect, skip, too_many, with_demo_bin, write)
+from harness import (DEMO, HERE, KEEP, LINUX, MSG_IN, MSG_OUT, MSG_READ, MSG_SAME, MSG_WRITE, NOTHING, WIN, Case,
+                     Ctx, demo_words, in_namespace, progress, redirect, skip, too_many, with_demo_bin, write)
 from inputs import bin_file, words16
 from layout import LOAD_WORDS
 from probes import append_only, private_dev, set_append_only
@@ -59,6 +59,7 @@ def cases() -> List[Case]:
     cases += standard_output_cases()
     cases += account_cases()
     cases += log_cases()
+    cases += dead_pipe_cases()
     cases += wine_standard_output_cases()
     return cases
 
@@ -178,6 +179,69 @@ def log_cases() -> List[Case]:
                               "one log of both streams, %s, %s: lines in the order of events" % (shown, what),
                               setup, status, NOTHING, NOTHING, written=lambda c, log=log: {"log": log(c)},
                               wrapper=redirect(how, "log"), only=LINUX))
+    return cases
+
+
+def dead_pipe_cases() -> List[Case]:
+    """Standard output a pipe whose reader has gone before the run: the
+    progress is lost, and nothing else. The status and the message on
+    standard error are the run's own, OUTFILE is what the run makes of it,
+    and a run that stops before OUTFILE leaves it as it was."""
+    cases: List[Case] = []
+    big = words16(LOAD_WORDS + 3, 31)
+
+    def lay_out(d):
+        write(os.path.join(d, "o.vhd"), KEEP)
+        write(os.path.join(d, "prog.bin"), DEMO.bin)
+        write(os.path.join(d, "big.bin"), bin_file(big))
+
+    def kept(d):
+        return {"o.vhd": KEEP}
+
+    def none(d):
+        return {}
+
+    # id, what, INFILE, OUTFILE, status, message, the words of OUTFILE (None:
+    # no module written), files kept, platforms.
+    for cid, what, infile, outfile, status, err, words, untouched, only in (
+            ("dead-pipe-success", "success", "prog.bin", "o.vhd", 1, NOTHING, demo_words, none, ("linux", "win32")),
+            ("dead-pipe-infile-missing", "INFILE missing", "missing.bin", "o.vhd", -2, lambda c: MSG_IN, None, kept,
+             ("linux", "win32")),
+            ("dead-pipe-outfile-no-folder", "OUTFILE in a missing folder", "prog.bin", "nd/o.vhd", -3,
+             lambda c: MSG_OUT, None, kept, ("linux", "win32")),
+            ("dead-pipe-too-many-words", "%d words" % len(big), "big.bin", "o.vhd", -5,
+             lambda c: too_many("big.bin", len(big)), lambda d: big, none, ("linux", "win32")),
+            ("dead-pipe-read-error", "a read error", "/proc/self/mem", "o.vhd", -4, lambda c: MSG_READ,
+             lambda d: [], none, LINUX),
+            ("dead-pipe-write-error", "a write error", "prog.bin", "/dev/full", -6, lambda c: MSG_WRITE, None, kept,
+             LINUX)):
+        def setup(d, infile=infile, outfile=outfile):
+            lay_out(d)
+            return [infile, outfile]
+
+        cases.append(Case(cid, "standard output a pipe whose reader has gone, %s: its own status and message"
+                          % what, setup, status, NOTHING, err, outfile=None if words is None else outfile,
+                          words=words, untouched=untouched,
+                          wrapper=(sys.executable, os.path.join(HERE, "dead_pipe.py")), only=only))
+
+    # A pipe that Windows itself made (cmd's `|`), its reader gone: writes
+    # fail with ERROR_NO_DATA, where a Unix pipe under Wine gives
+    # ERROR_PIPE_NOT_CONNECTED. The launcher makes it (tests/win32/raw_cmdline.cpp).
+    for cid, what, line, status, err, outfile, words in (
+            ("dead-windows-pipe-success", "success", "bin2ram prog.bin o.vhd", 1, NOTHING, "o.vhd", demo_words),
+            ("dead-windows-pipe-infile-missing", "INFILE missing", "bin2ram missing.bin o.vhd", -2,
+             lambda c: MSG_IN, None, None),
+            ("dead-windows-pipe-outfile-no-folder", "OUTFILE in a missing folder", "bin2ram prog.bin nd\\o.vhd", -3,
+             lambda c: MSG_OUT, None, None),
+            ("dead-windows-pipe-too-many-words", "%d words" % len(big), "bin2ram big.bin o.vhd", -5,
+             lambda c: too_many("big.bin", len(big)), "o.vhd", lambda d: big)):
+        def setup(d, line=line):
+            lay_out(d)
+            return [line, "dead-stdout"]
+
+        cases.append(Case(cid, "standard output a Windows pipe whose reader has gone, %s: its own status and message"
+                          % what, setup, status, NOTHING, err, outfile=None if words is None else outfile,
+                          words=words, untouched=kept if words is None else none, raw=True, only=WIN))
     return cases
 
 
