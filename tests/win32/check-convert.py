@@ -10,7 +10,7 @@ registers each as a test of its own, win32.convert-bat.ID
 other and one check runs alone. Without --check every check runs, each
 reporting on its own, and the run fails at the end if any failed. A check
 starts from a fresh folder of its own, WORK/ID, left for a look afterwards.
-One check on its own: ctest -R 'win32\.convert-bat\.ID$'. By hand, in the
+One check on its own: ctest -R 'win32\\.convert-bat\\.ID$'. By hand, in the
 leg's Wine environment (tests/win32/CMakeLists.txt), start the prefix's
 persistent server first (wineserver.sh start): without it every cmd starts
 the prefix's services anew, and all the checks take some 90 s, not 12.
