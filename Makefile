@@ -19,11 +19,28 @@ q = '$(subst ','\'',$(1))'
 
 .PHONY: all configure demo test install uninstall deb win32 bench lint fuzz clean help
 
-all: configure
+# `make` configures only when BUILD has no cache yet, or was last configured
+# by another line than this one (a new CMAKE_ARGS, another CMAKE), as
+# recorded in $(CONFIGURED); every other reason is CMake's own to find, and
+# `cmake --build` configures again when a file that configure read, such as
+# a CMakeLists.txt, has changed. So a `make` with nothing to do does nothing.
+# The record goes before configure runs and comes back only after it
+# succeeds, so that a failed or stopped configure is run again. `make test`
+# also configures when the last configure left the tests out, for want of
+# GoogleTest or Python then: they may have been installed since.
+CONFIGURE  = $(CMAKE) -S . -B $(call q,$(BUILD)) -DCMAKE_BUILD_TYPE=Release -DBIN2RAM_WERROR=ON$(if $(CMAKE_ARGS), $(CMAKE_ARGS))
+CONFIGURED = $(BUILD)/make-configure.txt
+HAS_TESTS  = $(if $(filter test,$(MAKECMDGOALS)),[ -f $(call q,$(BUILD)/tests/CTestTestfile.cmake) ] &&)
+
+all:
+	@[ -f $(call q,$(BUILD)/CMakeCache.txt) ] && $(HAS_TESTS) \
+	    [ "$$(cat $(call q,$(CONFIGURED)) 2>/dev/null)" = $(call q,$(CONFIGURE)) ] || $(MAKE) configure
 	$(CMAKE) --build $(call q,$(BUILD)) -j $(JOBS)
 
 configure:
-	$(CMAKE) -S . -B $(call q,$(BUILD)) -DCMAKE_BUILD_TYPE=Release -DBIN2RAM_WERROR=ON $(CMAKE_ARGS)
+	@rm -f $(call q,$(CONFIGURED))
+	$(CONFIGURE)
+	@printf '%s\n' $(call q,$(CONFIGURE)) >$(call q,$(CONFIGURED))
 
 # The converter's own success status is 1. BUILD may be relative or absolute:
 # a path with a slash in it runs as it stands.

@@ -71,10 +71,11 @@ function(bin2ram_e2e_cases)
   set_tests_properties(${names} PROPERTIES TIMEOUT 900 ${E_PROPERTIES})
 endfunction()
 
-# The table's ids, on a copy of this folder (check_ids.py): a reworded
+# The table's ids (check_ids.py): on a copy of this folder, a reworded
 # description renames no test on any platform, and two cases with one id,
-# or an id of another form, stop the listing that configure runs.
-foreach(check reworded refused)
+# or an id of another form, stop the listing that configure runs; and each
+# id is written out in its topic module, where grep finds it.
+foreach(check reworded refused written)
   add_test(NAME e2e.ids-${check}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_ids.py ${check} ${BIN2RAM_RUN_TABLE_FILES})
   set_tests_properties(e2e.ids-${check} PROPERTIES TIMEOUT 300)

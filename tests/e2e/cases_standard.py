@@ -102,17 +102,21 @@ def account_cases() -> List[Case]:
 
     # Standard output on INFILE: the status is what it would be with any
     # other standard output, and INFILE keeps every byte.
-    for cid, outfile, status, err in (("", "out.vhd", 1, NOTHING), ("-same-file", "prog.bin", -3, lambda c: MSG_SAME),
-                                      ("-outfile-stdout", "/dev/stdout", -3, lambda c: MSG_SAME)):
-        for way, how, what in (("append", ">>", "appended to"), ("rw", "1<>", "read-write on")):
-            written = outfile == "out.vhd"
-            cases.append(Case(
-                "stdout-%s-infile%s" % (way, cid),
-                "standard output %s INFILE, OUTFILE %s: no progress in INFILE" % (what, outfile),
-                with_demo_bin("prog.bin", ["prog.bin", outfile]), status, NOTHING, err,
-                outfile="out.vhd" if written else None, words=demo_words,
-                untouched=lambda d: {"prog.bin": DEMO.bin},
-                wrapper=redirect(how, "prog.bin"), only=LINUX))
+    same = lambda c: MSG_SAME  # noqa: E731
+    for cid, how, what, outfile, status, err in (
+            ("stdout-append-infile", ">>", "appended to", "out.vhd", 1, NOTHING),
+            ("stdout-rw-infile", "1<>", "read-write on", "out.vhd", 1, NOTHING),
+            ("stdout-append-infile-same-file", ">>", "appended to", "prog.bin", -3, same),
+            ("stdout-rw-infile-same-file", "1<>", "read-write on", "prog.bin", -3, same),
+            ("stdout-append-infile-outfile-stdout", ">>", "appended to", "/dev/stdout", -3, same),
+            ("stdout-rw-infile-outfile-stdout", "1<>", "read-write on", "/dev/stdout", -3, same)):
+        written = outfile == "out.vhd"
+        cases.append(Case(
+            cid, "standard output %s INFILE, OUTFILE %s: no progress in INFILE" % (what, outfile),
+            with_demo_bin("prog.bin", ["prog.bin", outfile]), status, NOTHING, err,
+            outfile="out.vhd" if written else None, words=demo_words,
+            untouched=lambda d: {"prog.bin": DEMO.bin},
+            wrapper=redirect(how, "prog.bin"), only=LINUX))
 
     # A failed run with standard output on OUTFILE: the last good module stays.
     def old_module(c: Ctx) -> bytes:
@@ -161,24 +165,30 @@ def log_cases() -> List[Case]:
     progress told so far, then the message."""
     cases: List[Case] = []
     big = words16(LOAD_WORDS + 57, 24)
-    runs = (
-        ("infile-missing", "INFILE missing", -2, lambda d: ["missing.bin", "o.vhd"],
-         lambda c: progress(1) + MSG_IN),
-        ("outfile-no-folder", "OUTFILE in a missing folder", -3,
-         lambda d: with_demo_bin("prog.bin", ["prog.bin", "nd/x/o.vhd"])(d),
-         lambda c: progress(3, "prog.bin") + MSG_OUT),
-        ("too-many-words", "%d words" % len(big), -5,
-         lambda d: write(os.path.join(d, "big.bin"), bin_file(big)) or ["big.bin", "o.vhd"],
-         lambda c: progress(5, "big.bin", "o.vhd") + too_many("big.bin", len(big))),
-        ("success", "success", 1, lambda d: with_demo_bin("prog.bin", ["prog.bin", "o.vhd"])(d),
-         lambda c: progress(6, "prog.bin", "o.vhd")),
-    )
-    for cid, what, status, setup, log in runs:
-        for way, how, shown in (("file", ">&", "both to a file"), ("pipe", "|&", "both through a pipe")):
-            cases.append(Case("log-%s-%s" % (way, cid),
-                              "one log of both streams, %s, %s: lines in the order of events" % (shown, what),
-                              setup, status, NOTHING, NOTHING, written=lambda c, log=log: {"log": log(c)},
-                              wrapper=redirect(how, "log"), only=LINUX))
+    # Each run: what it shows, its status, its setup and the log it leaves.
+    infile_missing = ("INFILE missing", -2, lambda d: ["missing.bin", "o.vhd"],
+                      lambda c: progress(1) + MSG_IN)
+    outfile_no_folder = ("OUTFILE in a missing folder", -3,
+                         lambda d: with_demo_bin("prog.bin", ["prog.bin", "nd/x/o.vhd"])(d),
+                         lambda c: progress(3, "prog.bin") + MSG_OUT)
+    too_many_words = ("%d words" % len(big), -5,
+                      lambda d: write(os.path.join(d, "big.bin"), bin_file(big)) or ["big.bin", "o.vhd"],
+                      lambda c: progress(5, "big.bin", "o.vhd") + too_many("big.bin", len(big)))
+    success = ("success", 1, lambda d: with_demo_bin("prog.bin", ["prog.bin", "o.vhd"])(d),
+               lambda c: progress(6, "prog.bin", "o.vhd"))
+    to_file, to_pipe = (">&", "both to a file"), ("|&", "both through a pipe")
+    for cid, (what, status, setup, log), (how, shown) in (
+            ("log-file-infile-missing", infile_missing, to_file),
+            ("log-pipe-infile-missing", infile_missing, to_pipe),
+            ("log-file-outfile-no-folder", outfile_no_folder, to_file),
+            ("log-pipe-outfile-no-folder", outfile_no_folder, to_pipe),
+            ("log-file-too-many-words", too_many_words, to_file),
+            ("log-pipe-too-many-words", too_many_words, to_pipe),
+            ("log-file-success", success, to_file),
+            ("log-pipe-success", success, to_pipe)):
+        cases.append(Case(cid, "one log of both streams, %s, %s: lines in the order of events" % (shown, what),
+                          setup, status, NOTHING, NOTHING, written=lambda c, log=log: {"log": log(c)},
+                          wrapper=redirect(how, "log"), only=LINUX))
     return cases
 
 

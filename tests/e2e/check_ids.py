@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""check_ids.py reworded|refused --golden FILE --demo FILE
+"""check_ids.py reworded|refused|written --golden FILE --demo FILE
 
-The ids of the end-to-end table, tried on a copy of tests/e2e/ (the rest of
-the tree is linked in, as it stands) edited as a maintainer would:
+The ids of the end-to-end table. The first two are tried on a copy of
+tests/e2e/ (the rest of the tree is linked in, as it stands) edited as a
+maintainer would:
 
   reworded  the demo case's description reworded: `run_table.py --list`
             still succeeds (so configure passes) and gives exactly the
@@ -11,6 +12,13 @@ the tree is linked in, as it stands) edited as a maintainer would:
   refused   a case given the id of another, and a case given an id of
             another form: `--list` fails (so configure stops) and says the
             id and the descriptions of the cases concerned.
+
+The third reads the table as it stands:
+
+  written   every id, on every platform, is in its topic module as a
+            string literal of its own ("ID"), so that grep finds the case
+            of a failing LEG.e2e.ID; an id made by formatting or joining
+            is not.
 """
 
 import argparse
@@ -123,9 +131,32 @@ def refused(files: List[str]) -> List[str]:
     return problems
 
 
+def written(files: List[str]) -> List[str]:
+    problems = []
+    texts = {}
+    ids = set()
+    for platform in PLATFORMS:
+        status, out = listing(os.path.join(HERE, "run_table.py"), platform, files, describe=True)
+        if status != 0:
+            problems.append("%s: --list fails:\n%s" % (" ".join(platform), out))
+            continue
+        for line in out.splitlines():
+            cid, _, rest = line.partition("\t")
+            topic = rest.partition(":")[0]
+            if topic not in texts:
+                with open(os.path.join(HERE, topic), encoding="utf-8") as f:
+                    texts[topic] = f.read()
+            if '"%s"' % cid not in texts[topic] and cid not in ids:
+                problems.append("the id %s is not written out in %s: grep cannot find its case" % (cid, topic))
+            ids.add(cid)
+    if not problems:
+        print("  %d ids, each written out in its topic module" % len(ids))
+    return problems
+
+
 def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("check", choices=["reworded", "refused"])
+    ap.add_argument("check", choices=["reworded", "refused", "written"])
     ap.add_argument("--golden", required=True)
     ap.add_argument("--demo", required=True)
     opts = ap.parse_args()
@@ -133,8 +164,10 @@ def main() -> int:
     if opts.check == "reworded":
         with tempfile.TemporaryDirectory(prefix="bin2ram-ids-") as d:
             problems = reworded(copy_tree(d), files)
-    else:
+    elif opts.check == "refused":
         problems = refused(files)
+    else:
+        problems = written(files)
     for p in problems:
         print("FAIL: " + p)
     if not problems:

@@ -22,6 +22,11 @@
 #            rebuild, install from or remove, and root's `make uninstall`
 #            removes it and writes nothing in the tree (skipped unless run
 #            as root)
+#   nothing-to-do  a second `make` runs no configure step and leaves
+#            CMakeCache.txt as it was, but builds; a new CMAKE_ARGS, a
+#            changed CMakeLists.txt, `make configure`, and a configure that
+#            failed last time each configure; `make test` configures when
+#            the tests were left out, and only then
 set -eu
 src=$1 work=$2/$3 case=$3
 fail() { echo "FAIL: $*"; exit 1; }
@@ -209,6 +214,57 @@ root)
     run as_owner make clean || fail "$owner's make clean after root's make install failed"
     [ ! -e build ] || fail "$owner's make clean left build/"
     echo "ok: root's make install built as $owner, the owner of the tree, who can rebuild and clean"
+    ;;
+nothing-to-do)
+    # The program alone (no tests), so that each build is quick.
+    args=-DBUILD_TESTING=OFF
+    cache=build/CMakeCache.txt
+    configured() { grep -q '^-- Configuring done' "$log"; }
+    # What `make -n` shows when it would configure: the sub-make's command.
+    would_configure() { grep -q "^cmake -S \. -B 'build' " "$log"; }
+    run make JOBS="$jobs" CMAKE_ARGS="$args" || fail "make failed"
+    configured || fail "the first make did not configure"
+    before=$(stat -c %y "$cache")
+    run make JOBS="$jobs" CMAKE_ARGS="$args" || fail "a second make failed"
+    ! configured || fail "a second make with nothing to do configured again"
+    [ "$(stat -c %y "$cache")" = "$before" ] || fail "a second make rewrote $cache"
+    grep -q 'Built target bin2ram' "$log" || fail "a second make did not run the build"
+
+    run make JOBS="$jobs" CMAKE_ARGS="$args -DBIN2RAM_STATIC=OFF" || fail "make with a new CMAKE_ARGS failed"
+    configured || fail "make with a new CMAKE_ARGS did not configure"
+    grep -qx 'BIN2RAM_STATIC:BOOL=OFF' "$cache" || fail "make CMAKE_ARGS=-DBIN2RAM_STATIC=OFF did not reach $cache"
+    args="$args -DBIN2RAM_STATIC=OFF"
+    run make JOBS="$jobs" CMAKE_ARGS="$args" || fail "make failed"
+    ! configured || fail "a second make with the new CMAKE_ARGS configured again"
+
+    # CMake's own check, at cmake --build, finds a changed CMakeLists.txt.
+    touch CMakeLists.txt
+    run make JOBS="$jobs" CMAKE_ARGS="$args" || fail "make after a change of CMakeLists.txt failed"
+    configured || fail "make after a change of CMakeLists.txt did not configure"
+    run make configure CMAKE_ARGS="$args" || fail "make configure failed"
+    configured || fail "make configure did not configure"
+
+    # A configure that fails (here a CMake that cannot run) leaves no
+    # record of a good one, and the next make configures.
+    if run make JOBS="$jobs" CMAKE_ARGS="$args -DBIN2RAM_STATIC=ON" CMAKE=false; then
+        fail "make with a configure that fails passed"
+    fi
+    run make JOBS="$jobs" CMAKE_ARGS="$args" || fail "make after a failed configure failed"
+    configured || fail "make after a failed configure did not configure"
+
+    # With BUILD_TESTING=OFF the tests are left out, as they are without
+    # GoogleTest: make test configures first, make alone does not. The
+    # tests' folder of a configure that made them (stood in for here) stops
+    # that. make -n runs the check and shows the sub-make's commands.
+    run make -n test JOBS="$jobs" CMAKE_ARGS="$args" || fail "make -n test failed"
+    would_configure || fail "make test where the tests were left out would not configure"
+    run make -n JOBS="$jobs" CMAKE_ARGS="$args" || fail "make -n failed"
+    ! would_configure || fail "make where the tests were left out would configure"
+    mkdir build/tests
+    : >build/tests/CTestTestfile.cmake
+    run make -n test JOBS="$jobs" CMAKE_ARGS="$args" || fail "make -n test failed"
+    ! would_configure || fail "make test with the tests configured would configure again"
+    echo "ok: a make with nothing to do configures nothing; new options, CMake's own check and make test do"
     ;;
 *)
     fail "unknown case $case"

@@ -1,9 +1,24 @@
 #!/usr/bin/env python3
 """The zip as a Windows user unpacks it, under Wine's cmd.
 
-It is unpacked as Explorer's Extract All does it, into a folder named after
-the zip in the Downloads folder of a user whose name holds a space, so that
-bin2ram.exe lies in %USERPROFILE%\\Downloads\\NAME\\NAME.
+  check-convert.py --list [--describe]
+  check-convert.py --zip ZIP --golden FILE --demo FILE --work DIR [--check ID]...
+
+Each check is a row of checks(), with an id written by hand. CTest
+registers each as a test of its own, win32.convert-bat.ID
+(tests/win32/CMakeLists.txt, from --list), so that one fault hides no
+other and one check runs alone. Without --check every check runs, each
+reporting on its own, and the run fails at the end if any failed. A check
+starts from a fresh folder of its own, WORK/ID, left for a look afterwards.
+One check on its own: ctest -R 'win32\\.convert-bat\\.ID$'. By hand, in the
+leg's Wine environment (tests/win32/CMakeLists.txt), start the prefix's
+persistent server first (wineserver.sh start): without it every cmd starts
+the prefix's services anew, and all the checks take some 90 s, not 12.
+
+There the zip is unpacked as Explorer's Extract All does it, into a folder
+named after the zip in the Downloads folder of a user whose name holds a
+space, so that bin2ram.exe lies in %USERPROFILE%\\Downloads\\NAME\\NAME;
+the user's project folder, Documents\\cpu, holds the demo as prog.bin.
 
 examples\\convert.bat INFILE OUTFILE exits 0 with the module written on
 success. On a failure it exits 1 and says which status bin2ram gave; it
@@ -27,29 +42,58 @@ So do its facts: the word count of examples\\demo.bin, and what cmd's
 cmd's redirections of standard output: no progress byte lands in INFILE
 or OUTFILE, and a log of both streams ("> log.txt 2>&1") holds the
 progress and the message in the order of events.
+
+The progress lines and messages are those of tests/e2e/harness.py, the
+inputs those of tests/lib/inputs.py. The batch files that the checks run
+are in cmd/ beside this file, copied into the check's folder with CR LF
+line ends, which cmd needs; the lines that stand in a table below are the
+command as a user types it, or as README.txt gives it.
 """
 import argparse
+import os
 import pathlib
 import re
 import shutil
 import subprocess
 import sys
 import zipfile
+from dataclasses import dataclass
+from typing import Callable, List, Optional
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "lib"))
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "e2e"))
+import harness  # noqa: E402  (puts tests/ and tests/lib/ on the module path too)
 from difference import first_difference  # noqa: E402
+from harness import MSG_IN, MSG_OUT, progress, too_many  # noqa: E402
 import inputs  # noqa: E402
 import layout  # noqa: E402
+from platforms import ansi_1252, dos_path  # noqa: E402
+from run_table import ID_FORM, ID_MAX  # noqa: E402
+
+CMD = HERE / "cmd"
+# Names as bin2ram.exe shows them: their ANSI text.
+harness.SHOWN[0] = ansi_1252
+STALE = b"from an earlier run\r\n"
+# A program one word too long: bin2ram writes it whole and ends in -5.
+LONG_WORDS = inputs.words16(layout.LOAD_WORDS + 1, 745)
+
+
+class Failure(Exception):
+    pass
 
 
 def fail(text):
-    sys.exit("FAIL: " + text)
+    raise Failure(text)
+
+
+def crlf(text):
+    """Program output as bin2ram.exe writes it: CR LF line ends."""
+    return text.replace(b"\n", b"\r\n")
 
 
 def windows_path(path):
-    return subprocess.run(["winepath", "-w", str(path)], check=True, capture_output=True,
-                          text=True).stdout.strip()
+    """A path of the build by its Wine name on drive Z:, the Unix root."""
+    return dos_path(str(path))
 
 
 def cmd(folder, line):
@@ -66,6 +110,12 @@ def batch(folder, lines):
         return cmd(folder, "session.bat")
     finally:
         script.unlink(missing_ok=True)
+
+
+def copy_batch(name, folder):
+    """cmd/NAME into FOLDER, with CR LF line ends."""
+    text = (CMD / name).read_bytes().replace(b"\r\n", b"\n")
+    (folder / name).write_bytes(crlf(text))
 
 
 def tree(root):
@@ -98,227 +148,25 @@ class Zip:
         return self.model.file(name.encode("latin-1"), self.demo_words, b"\r\n")
 
 
-def check_convert_bat(z, root, project):
-    demo = (root / "examples" / "demo.bin").read_bytes()
-    long = b"0000000000000000\n" * 746
-    (root / "long.bin").write_bytes(long)
-    (root / "same.bin").write_bytes(demo)
-    stale = b"from an earlier run\r\n"
-    cases = [
-        # name, command, OUTFILE (None: INFILE, same.bin), status, bin2ram's
-        # status, OUTFILE afterwards: the demo's "module", "gone", "untouched"
-        # (a stale one from an earlier run, or INFILE), or "written" by bin2ram
-        ("demo", r"examples\convert.bat examples\demo.bin ram.vhd", "ram.vhd", 0, None, "module"),
-        ("missing INFILE", r"examples\convert.bat nothere.bin missing.vhd", "missing.vhd", 1, -2, "untouched"),
-        ("745 words", r"examples\convert.bat long.bin long.vhd", "long.vhd", 1, -5, "gone"),
-        ("read error", r"examples\convert.bat Z:\proc\self\mem partial.vhd", "partial.vhd", 1, -4, "gone"),
-        ("OUTFILE is INFILE", r"examples\convert.bat same.bin same.bin", None, 1, -3, "untouched"),
-        # bin2ram writes a \\?\ name, but a name with a ? is never deleted.
-        ("745 words into a \\\\?\\ name", "examples\\convert.bat long.bin \"\\\\?\\%s\"" % windows_path(root / "q.vhd"),
-         "q.vhd", 1, -5, "written"),
-        ("names with &", r"examples\convert.bat R^&D.bin R^&D2.vhd", "R&D2.vhd", 0, None, "module"),
-    ]
-    (root / "R&D.bin").write_bytes(demo)
-    for name, line, outfile, want_status, bin2ram_status, after in cases:
-        out = root / (outfile or "same.bin")
-        if outfile:
-            out.write_bytes(stale)
-        before = out.read_bytes()
-        # From a batch file, which convert.bat replaces (no "call"), as if
-        # typed: a quoted name passes as it stands (Wine quotes cmd's own
-        # command line in its own way).
-        run = batch(root, [line])
-        print("%s: status %d; %s" % (name, run.returncode, shown(run)))
-        if run.returncode != want_status:
-            fail("convert.bat on %s exited with %d, expected %d" % (name, run.returncode, want_status))
-        if bin2ram_status is not None and ("bin2ram exited with %d\r\n" % bin2ram_status).encode() not in run.stderr:
-            fail("convert.bat on %s does not say that bin2ram exited with %d" % (name, bin2ram_status))
-        now = out.read_bytes() if out.exists() else None
-        if after == "module" and now != z.module(outfile):
-            fail("convert.bat on %s did not write the demo's module" % name)
-        if after == "gone" and now is not None:
-            fail("convert.bat on %s left %s behind" % (name, out.name))
-        if after == "untouched" and now != before:
-            fail("convert.bat on %s did not leave %s as it was" % (name, out.name))
-        if after == "written" and (now is None or not now.startswith(b"-- ")):
-            fail("convert.bat on %s deleted %s, or bin2ram did not write it" % (name, out.name))
-    (root / "q.vhd").unlink(missing_ok=True)
+class Place:
+    """A check's folder: the zip unpacked in a user's Downloads (root, the
+    bin2ram folder), and the user's project folder holding prog.bin."""
 
-    # A misspelt INFILE (-2), or INFILE a folder, with OUTFILE a folder, the
-    # current folder, a wildcard or INFILE itself: every file stays.
-    (root / "mywork").mkdir()
-    (project / "src").mkdir()
-    for k in range(4):
-        (root / "mywork" / ("part%d.vhd" % k)).write_bytes(b"mine %d\r\n" % k)
-        (project / "src" / ("cpu%d.vhd" % k)).write_bytes(b"source %d\r\n" % k)
-    (project / "prog.bin").write_bytes(demo)
-    (project / "notes.txt").write_bytes(b"my notes\r\n")
-    (root / "keep1.vhd").write_bytes(b"keep me\r\n")
-    (root / "keep2.vhd").write_bytes(b"keep me too\r\n")
-    convert = windows_path(root / "examples" / "convert.bat")
-    deletions = [
-        ("misspelt INFILE, OUTFILE a folder", root, r"call examples\convert.bat progg.bin mywork"),
-        ("misspelt INFILE, OUTFILE .", project, 'call "%s" prog.bim .' % convert),
-        ("misspelt INFILE, OUTFILE *.vhd", root, r"call examples\convert.bat progg.bin *.vhd"),
-        ("INFILE and OUTFILE a folder", project, 'call "%s" src src' % convert),
-    ]
-    everything = root.parents[2]  # the user's folder
-    for name, folder, line in deletions:
-        before = tree(everything)
-        run = batch(folder, [line, "exit /b %ERRORLEVEL%"])
-        after = tree(everything)
-        print("%s: status %d; %s; %d files, all there: %s"
-              % (name, run.returncode, shown(run), len(before), after == before))
-        if run.returncode != 1 or b"bin2ram exited with -2\r\n" not in run.stderr:
-            fail("convert.bat on %s: status %d, %r" % (name, run.returncode, run.stderr))
-        lost = sorted(set(before) - set(after))
-        changed = sorted(p for p in before if p in after and after[p] != before[p])
-        if lost or changed or set(after) != set(before):
-            fail("convert.bat on %s: lost %s, changed %s, made %s"
-                 % (name, lost, changed, sorted(set(after) - set(before))))
+    def __init__(self, z, work):
+        self.z = z
+        self.work = work
+        self.profile = work / "Users" / "Jane Doe"
+        self.root = z.extract_all(self.profile / "Downloads")
+        self.project = self.profile / "Documents" / "cpu"
+        self.project.mkdir(parents=True)
+        self.demo = (self.root / "examples" / "demo.bin").read_bytes()
+        (self.project / "prog.bin").write_bytes(self.demo)
 
 
-def check_too_few_names(root):
-    """convert.bat with one name or none: how to call it, status 1, and
-    bin2ram never started (it would have said -3 or -2)."""
-    (root / "prog.bin").write_bytes((root / "examples" / "demo.bin").read_bytes())
-    for name, line in [("one name", r"examples\convert.bat prog.bin"), ("no name", r"examples\convert.bat")]:
-        before = tree(root)
-        run = batch(root, [line])
-        print("convert.bat with %s: status %d; %s" % (name, run.returncode, shown(run)))
-        if run.returncode != 1 or run.stderr != b"usage: convert.bat INFILE OUTFILE\r\n" or run.stdout:
-            fail("convert.bat with %s: status %d, %r, %r" % (name, run.returncode, run.stdout, run.stderr))
-        if tree(root) != before:
-            fail("convert.bat with %s changed the files of its folder" % name)
-    (root / "prog.bin").unlink()
+# README.txt's commands, as written.
 
-
-PROGRESS = [b"Attempting to open .bin file...\r\n", b"...%s sucessfully opened\r\n", b"Creating output file...\r\n",
-            b"...%s sucessuflly created\r\n", b"Now writting contents of %s...\r\n",
-            b"...Writting contents of %s complete\r\n"]
-
-
-def progress(lines, infile, outfile):
-    """The first LINES progress lines of a run on INFILE and OUTFILE."""
-    names = [(), (infile,), (), (outfile,), (outfile,), (outfile,)]
-    return b"".join(PROGRESS[k] % tuple(n.encode() for n in names[k]) for k in range(lines))
-
-
-def check_standard_output(root):
-    """Standard output by cmd's redirections: "> FILE" empties FILE and holds
-    it without sharing writing, so bin2ram cannot open it as OUTFILE; cmd's
-    handle is a file whose identity can be read. No progress byte may land
-    in INFILE or OUTFILE; a log of both streams holds the progress and the
-    message in the order of events."""
-    work = root / "stdout"
-    work.mkdir()
-    demo = (root / "examples" / "demo.bin").read_bytes()
-    stale = b"from an earlier run\r\n"
-    module = b"-- ram.vhd created by "
-    # name, command, status, file: its bytes before, and after (a prefix
-    # when it is the module)
-    cases = [
-        ("OUTFILE by >>", "bin2ram.exe prog.bin ram.vhd >> ram.vhd", -3, "ram.vhd", stale, stale),
-        ("INFILE by >", "bin2ram.exe prog.bin ram.vhd > prog.bin", 1, "prog.bin", demo, b""),
-        ("INFILE by >>", "bin2ram.exe prog.bin ram.vhd >> prog.bin", 1, "prog.bin", demo, demo),
-        ("a log by > log.txt 2>&1", "bin2ram.exe prog.bin ram.vhd > log.txt 2>&1", 1, "log.txt", stale,
-         progress(6, "prog.bin", "ram.vhd")),
-        ("a log, INFILE missing", "bin2ram.exe nothere.bin ram.vhd > log.txt 2>&1", -2, "log.txt", stale,
-         progress(1, "", "") + b"Error:Cannot open inputfile\r\n"),
-        ("a log, OUTFILE's folder missing", r"bin2ram.exe prog.bin nowhere\ram.vhd > log.txt 2>&1", -3, "log.txt",
-         stale, progress(3, "prog.bin", "") + b"Error: Outfile allocation failed\r\n"),
-        # A folder cannot be opened for writing, but its name can be told
-        # from the log.
-        ("a log, OUTFILE a folder", "mkdir sub && bin2ram.exe prog.bin sub > log.txt 2>&1", -3, "log.txt", stale,
-         progress(3, "prog.bin", "") + b"Error: Outfile allocation failed\r\n"),
-        ("a log, 745 words", "bin2ram.exe long.bin ram.vhd > log.txt 2>&1", -5, "log.txt", stale,
-         progress(5, "long.bin", "ram.vhd") + b"Error: long.bin holds 745 words, more than the 744 that fit\r\n"),
-    ]
-    for name, line, status, path, before, after in cases:
-        shutil.rmtree(work)
-        work.mkdir()
-        shutil.copy(root / "bin2ram.exe", work)
-        (work / "prog.bin").write_bytes(demo)
-        (work / "long.bin").write_bytes(b"0000000000000000\r\n" * 746)
-        (work / path).write_bytes(before)
-        run = batch(work, [line, "echo %ERRORLEVEL%"])
-        got = (work / path).read_bytes()
-        print("standard output as %s: %s; status %s; %s holds %d bytes" % (
-            name, line, run.stdout.decode("latin-1").strip(), path, len(got)))
-        if run.stdout != b"%d\r\n" % status:
-            fail("%s: status %r, expected %d; %r" % (line, run.stdout, status, run.stderr))
-        if got != after:
-            fail("%s left %s %s" % (line, path, first_difference(got, after)))
-        if path != "ram.vhd" and status == 1 and not (work / "ram.vhd").read_bytes().startswith(module):
-            fail("%s wrote no module into ram.vhd" % line)
-    print("ok: under cmd's redirections no progress lands in INFILE or OUTFILE, and a log is in order")
-    return work
-
-
-def check_readme_facts(root):
-    """README.txt's word count of examples\\demo.bin, and what it says of
-    "> ram.vhd", against what bin2ram does."""
-    text = " ".join((root / "README.txt").read_text("ascii").split())
-    listed = re.search(r"examples\\demo\.bin a \.bin file of (\d+) words", text)
-    leading = re.search(r"in examples\\demo\.bin it is the word count, (\d+), written as the 16-digit word "
-                        r"([01]{16}), and (\d+) words follow", text)
-    if not listed or not leading:
-        fail("README.txt does not give the word count of examples\\demo.bin where it did")
-    demo = (root / "examples" / "demo.bin").read_bytes()
-    # bin2ram's own count: the demo and 745 more words, refused with the count.
-    work = root / "stdout"
-    shutil.rmtree(work)
-    work.mkdir()
-    shutil.copy(root / "bin2ram.exe", work)
-    (work / "count.bin").write_bytes(demo + b"\r\n" + b"0000000000000000\r\n" * 745)
-    run = batch(work, ["bin2ram.exe count.bin count.vhd >nul"])
-    counted = re.match(rb"Error: count\.bin holds (\d+) words", run.stderr)
-    if not counted:
-        fail("bin2ram gave no word count for examples\\demo.bin: %r" % run.stderr)
-    words = int(counted.group(1)) - 745
-    told = {int(listed.group(1)), int(leading.group(1)), int(leading.group(3)), int(leading.group(2), 2)}
-    if told != {words} or demo.split()[0] != leading.group(2).encode():
-        fail("README.txt says examples\\demo.bin holds %s words after the leading token %s; bin2ram counts %d "
-             "after %r" % (sorted(told), leading.group(2), words, demo.split()[0]))
-    print("ok: README.txt's word count of examples\\demo.bin, %d, is bin2ram's" % words)
-
-    said = re.search(r'"(bin2ram prog\.bin ram\.vhd > ram\.vhd)" ends in (-\d) and leaves ram\.vhd (empty)', text)
-    if not said:
-        fail("README.txt does not say what \"bin2ram prog.bin ram.vhd > ram.vhd\" gives")
-    (work / "prog.bin").write_bytes(demo)
-    (work / "ram.vhd").write_bytes(b"from an earlier run\r\n")
-    run = batch(work, [said.group(1).replace("bin2ram ", "bin2ram.exe ", 1), "echo %ERRORLEVEL%"])
-    got = (work / "ram.vhd").read_bytes()
-    print("README.txt: %s ends in %s and leaves ram.vhd %s; it ends in %s, ram.vhd holds %d bytes: %r"
-          % (said.group(1), said.group(2), said.group(3), run.stdout.decode().strip(), len(got), got[:60]))
-    if run.stdout != said.group(2).encode() + b"\r\n" or got != b"" \
-            or run.stderr != b"Error: Outfile allocation failed\r\n":
-        fail("README.txt's %s: status %r, ram.vhd %r, %r" % (said.group(1), run.stdout, got[:80], run.stderr))
-    print("ok: README.txt's word count of examples\\demo.bin and its \"> ram.vhd\" hold")
-
-
-def check_awkward_places(z, work):
-    """A ! in the path of the folder, under a caller's delayed expansion, and
-    a folder without bin2ram.exe."""
-    root = z.extract_all(work / "bang!folder")
-    (root / "caller.bat").write_bytes(b"@echo off\r\nsetlocal EnableDelayedExpansion\r\n"
-                                      b"call examples\\convert.bat examples\\demo.bin ram.vhd\r\n"
-                                      b"exit /b !ERRORLEVEL!\r\n")
-    run = cmd(root, "caller.bat")
-    print("a ! in the folder's path, delayed expansion on: status %d; %s" % (run.returncode, shown(run)))
-    if run.returncode != 0 or (root / "ram.vhd").read_bytes() != z.module("ram.vhd"):
-        fail("convert.bat in a folder with a ! under delayed expansion: status %d, %r"
-             % (run.returncode, run.stderr))
-
-    (root / "bin2ram.exe").unlink()
-    (root / "old.vhd").write_bytes(b"from an earlier run\r\n")
-    before = tree(root)
-    run = cmd(root, r"examples\convert.bat examples\demo.bin old.vhd")
-    print("no bin2ram.exe: status %d; %s" % (run.returncode, shown(run)))
-    if run.returncode != 1 or b"bin2ram.exe is not in" not in run.stderr:
-        fail("convert.bat without bin2ram.exe: status %d, %r" % (run.returncode, run.stderr))
-    if tree(root) != before:
-        fail("convert.bat without bin2ram.exe changed the files of its folder")
+def readme_text(place):
+    return (place.root / "README.txt").read_text("ascii").replace("\r\n", "\n")
 
 
 def readme_section(text, title):
@@ -341,94 +189,443 @@ def block_starting(blocks, pattern, what):
     return found[0]
 
 
-def check_readme_commands(z, profile, root, project):
-    text = (root / "README.txt").read_text("ascii").replace("\r\n", "\n")
-    home = ['set "USERPROFILE=%s"' % windows_path(profile), 'cd /d "%USERPROFILE%"']
-    blocks = readme_blocks(readme_section(text, "UNPACKING AND RUNNING"))
-    demo = block_starting(blocks, r"cd /d ", "cmd's cd line")
+def unpacking_blocks(place):
+    return readme_blocks(readme_section(readme_text(place), "UNPACKING AND RUNNING"))
+
+
+def home(place):
+    return ['set "USERPROFILE=%s"' % windows_path(place.profile), 'cd /d "%USERPROFILE%"']
+
+
+def readme_cd_line(place):
+    demo = block_starting(unpacking_blocks(place), r"cd /d ", "cmd's cd line")
     print("README.txt, from cmd:", " / ".join(demo))
-    (root / "ram.vhd").unlink(missing_ok=True)
-    run = batch(profile, home + demo)
+    run = batch(place.profile, home(place) + demo)
     lines = run.stdout.decode("latin-1").split("\r\n")
-    if lines[-2:] != ["1", ""] or (root / "ram.vhd").read_bytes() != z.module("ram.vhd"):
+    if lines[-2:] != ["1", ""] or (place.root / "ram.vhd").read_bytes() != place.z.module("ram.vhd"):
         fail("README.txt's cd line and demo run do not convert the demo into the bin2ram folder: %r, %r"
              % (run.stdout, run.stderr))
-    # PowerShell's lines go the same way (Wine has no PowerShell to run them).
+
+
+def readme_powershell_lines(place):
+    # Wine has no PowerShell to run them: they must go the way of cmd's.
+    blocks = unpacking_blocks(place)
+    demo = block_starting(blocks, r"cd /d ", "cmd's cd line")
     shell = block_starting(blocks, r"cd \"\$env:", "PowerShell's cd line")
+    print("README.txt, from PowerShell:", " / ".join(shell))
     if shell[0] != demo[0].replace("cd /d ", "cd ").replace("%USERPROFILE%", "$env:USERPROFILE") \
             or shell[1] != ".\\" + demo[1]:
         fail("README.txt's PowerShell lines %s do not follow its cmd lines %s" % (shell, demo))
 
+
+def readme_path_line(place):
+    blocks = unpacking_blocks(place)
+    demo = block_starting(blocks, r"cd /d ", "cmd's cd line")
     path = block_starting(blocks, r'set "PATH=', "the PATH line")
     print("README.txt, PATH for one window:", " / ".join(path))
-    (project / "ram.vhd").unlink(missing_ok=True)
-    run = batch(profile, home + [demo[0]] + path
-                + ['cd /d "%s"' % windows_path(project), "bin2ram prog.bin ram.vhd", "echo %ERRORLEVEL%"])
+    run = batch(place.profile, home(place) + [demo[0]] + path
+                + ['cd /d "%s"' % windows_path(place.project), "bin2ram prog.bin ram.vhd", "echo %ERRORLEVEL%"])
     lines = run.stdout.decode("latin-1").split("\r\n")
-    if lines[-2:] != ["1", ""] or (project / "ram.vhd").read_bytes() != z.module("ram.vhd"):
+    if lines[-2:] != ["1", ""] or (place.project / "ram.vhd").read_bytes() != place.z.module("ram.vhd"):
         fail("after README.txt's PATH line bin2ram does not run from another folder: %r, %r"
              % (run.stdout, run.stderr))
 
-    call = block_starting(readme_blocks(readme_section(text, "EXAMPLES\\CONVERT.BAT")), r"set \"B2R=",
-                          "the call of convert.bat")
+
+def readme_call(place, converts):
+    """README.txt's call of convert.bat in a batch file of the user's, on
+    the demo (converts) or on a program too long (fails)."""
+    call = block_starting(readme_blocks(readme_section(readme_text(place), "EXAMPLES\\CONVERT.BAT")),
+                          r"set \"B2R=", "the call of convert.bat")
     print("README.txt, convert.bat from a batch file:", " / ".join(call))
     tail = ["echo converted", "exit /b 0", ":failed", "echo failed", "exit /b 1"]
-    demo_bin = (root / "examples" / "demo.bin").read_bytes()
-    for program, says, status in [(demo_bin, b"converted", 0), (b"0000000000000000\n" * 746, b"failed", 1)]:
-        (project / "prog.bin").write_bytes(program)
-        (project / "ram.vhd").unlink(missing_ok=True)
-        run = batch(project, ['set "USERPROFILE=%s"' % windows_path(profile)] + call + tail)
-        written = (project / "ram.vhd").read_bytes() if (project / "ram.vhd").exists() else None
-        if run.returncode != status or not run.stdout.endswith(says + b"\r\n") \
-                or written != (z.module("ram.vhd") if status == 0 else None):
-            fail("README.txt's call of convert.bat: status %d, %r, %r" % (run.returncode, run.stdout, run.stderr))
-    (project / "prog.bin").write_bytes(demo_bin)
-    print("ok: README.txt's cd, PATH and convert.bat lines work as written")
+    program, says, status = (place.demo, b"converted", 0) if converts else (inputs.bin_file(LONG_WORDS), b"failed", 1)
+    (place.project / "prog.bin").write_bytes(program)
+    run = batch(place.project, ['set "USERPROFILE=%s"' % windows_path(place.profile)] + call + tail)
+    written = (place.project / "ram.vhd").read_bytes() if (place.project / "ram.vhd").exists() else None
+    if run.returncode != status or not run.stdout.endswith(says + b"\r\n") \
+            or written != (place.z.module("ram.vhd") if converts else None):
+        fail("README.txt's call of convert.bat: status %d, %r, %r" % (run.returncode, run.stdout, run.stderr))
 
 
-def check_readme_tests(root):
-    text = (root / "README.txt").read_text("ascii").replace("\r\n", "\n")
+# examples\convert.bat.
+
+def convert_bat(place, line, outfile, want_status, bin2ram_status, after):
+    """LINE, in which {root} is the bin2ram folder, run from that folder.
+    OUTFILE (None: INFILE, same.bin) holds a stale module first, and after
+    the run the demo's "module", or is "gone", "untouched" or "written" by
+    bin2ram; convert.bat ends with WANT_STATUS and says BIN2RAM_STATUS."""
+    root = place.root
+    (root / "long.bin").write_bytes(inputs.bin_file(LONG_WORDS))
+    (root / "same.bin").write_bytes(place.demo)
+    (root / "R&D.bin").write_bytes(place.demo)
+    out = root / (outfile or "same.bin")
+    if outfile:
+        out.write_bytes(STALE)
+    before = out.read_bytes()
+    # From a batch file, which convert.bat replaces (no "call"), as if
+    # typed: a quoted name passes as it stands (Wine quotes cmd's own
+    # command line in its own way).
+    line = line.format(root=windows_path(root))
+    run = batch(root, [line])
+    print("%s: status %d; %s" % (line, run.returncode, shown(run)))
+    if run.returncode != want_status:
+        fail("%s exited with %d, expected %d" % (line, run.returncode, want_status))
+    if bin2ram_status is not None and ("bin2ram exited with %d\r\n" % bin2ram_status).encode() not in run.stderr:
+        fail("%s does not say that bin2ram exited with %d" % (line, bin2ram_status))
+    now = out.read_bytes() if out.exists() else None
+    if after == "module" and now != place.z.module(outfile):
+        fail("%s did not write the demo's module" % line)
+    if after == "gone" and now is not None:
+        fail("%s left %s behind" % (line, out.name))
+    if after == "untouched" and now != before:
+        fail("%s did not leave %s as it was" % (line, out.name))
+    if after == "written" and (now is None or not now.startswith(b"-- ")):
+        fail("%s deleted %s, or bin2ram did not write it" % (line, out.name))
+
+
+def keeps_files(place, where, line):
+    """A misspelt INFILE (-2), or INFILE a folder, with OUTFILE a folder,
+    the current folder, a wildcard or INFILE itself: LINE, run from the
+    bin2ram folder or the project folder (WHERE), in which {convert} is
+    convert.bat's path, leaves every file of the user's folder as it was."""
+    root, project = place.root, place.project
+    (root / "mywork").mkdir()
+    (project / "src").mkdir()
+    for k in range(4):
+        (root / "mywork" / ("part%d.vhd" % k)).write_bytes(b"mine %d\r\n" % k)
+        (project / "src" / ("cpu%d.vhd" % k)).write_bytes(b"source %d\r\n" % k)
+    (project / "notes.txt").write_bytes(b"my notes\r\n")
+    (root / "keep1.vhd").write_bytes(b"keep me\r\n")
+    (root / "keep2.vhd").write_bytes(b"keep me too\r\n")
+    line = line.format(convert=windows_path(root / "examples" / "convert.bat"))
+    before = tree(place.profile)
+    run = batch(root if where == "root" else project, [line, "exit /b %ERRORLEVEL%"])
+    after = tree(place.profile)
+    print("%s: status %d; %s; %d files, all there: %s" % (line, run.returncode, shown(run), len(before),
+                                                          after == before))
+    if run.returncode != 1 or b"bin2ram exited with -2\r\n" not in run.stderr:
+        fail("%s: status %d, %r" % (line, run.returncode, run.stderr))
+    lost = sorted(set(before) - set(after))
+    changed = sorted(p for p in before if p in after and after[p] != before[p])
+    if lost or changed or set(after) != set(before):
+        fail("%s: lost %s, changed %s, made %s" % (line, lost, changed, sorted(set(after) - set(before))))
+
+
+def too_few_names(place, line):
+    """convert.bat with one name or none: how to call it, status 1, and
+    bin2ram never started (it would have said -3 or -2)."""
+    (place.root / "prog.bin").write_bytes(place.demo)
+    before = tree(place.root)
+    run = batch(place.root, [line])
+    print("%s: status %d; %s" % (line, run.returncode, shown(run)))
+    if run.returncode != 1 or run.stderr != b"usage: convert.bat INFILE OUTFILE\r\n" or run.stdout:
+        fail("%s: status %d, %r, %r" % (line, run.returncode, run.stdout, run.stderr))
+    if tree(place.root) != before:
+        fail("%s changed the files of its folder" % line)
+
+
+def bang_folder(place):
+    """A ! in the path of the bin2ram folder: a fresh unpacking there."""
+    return place.z.extract_all(place.work / "bang!folder")
+
+
+def delayed_expansion(place):
+    root = bang_folder(place)
+    copy_batch("delayed-caller.bat", root)
+    run = cmd(root, "delayed-caller.bat")
+    print("a ! in the folder's path, delayed expansion on: status %d; %s" % (run.returncode, shown(run)))
+    if run.returncode != 0 or (root / "ram.vhd").read_bytes() != place.z.module("ram.vhd"):
+        fail("convert.bat in a folder with a ! under delayed expansion: status %d, %r"
+             % (run.returncode, run.stderr))
+
+
+def without_exe(place):
+    root = bang_folder(place)
+    (root / "bin2ram.exe").unlink()
+    (root / "old.vhd").write_bytes(STALE)
+    before = tree(root)
+    run = cmd(root, r"examples\convert.bat examples\demo.bin old.vhd")
+    print("no bin2ram.exe: status %d; %s" % (run.returncode, shown(run)))
+    if run.returncode != 1 or b"bin2ram.exe is not in" not in run.stderr:
+        fail("convert.bat without bin2ram.exe: status %d, %r" % (run.returncode, run.stderr))
+    if tree(root) != before:
+        fail("convert.bat without bin2ram.exe changed the files of its folder")
+
+
+# Standard output by cmd's redirections.
+
+def stdout_folder(place):
+    """A folder with bin2ram.exe, the demo as prog.bin, a program too long
+    as long.bin, and cmd/redirect.bat."""
+    work = place.root / "stdout"
+    work.mkdir()
+    shutil.copy(place.root / "bin2ram.exe", work)
+    (work / "prog.bin").write_bytes(place.demo)
+    (work / "long.bin").write_bytes(inputs.bin_file(LONG_WORDS, sep=b"\r\n"))
+    copy_batch("redirect.bat", work)
+    return work
+
+
+def redirected(place, how, path, names, status, after, folders=()):
+    """bin2ram.exe NAMES with standard output on PATH (redirect.bat HOW):
+    PATH, which holds INFILE's bytes or else a stale module first, then
+    holds AFTER (None: as it was). "> FILE" empties FILE and holds it
+    without sharing writing, so bin2ram cannot open it as OUTFILE; cmd's
+    handle is a file whose identity can be read. After a success ram.vhd
+    holds the module of INFILE as bin2ram read it."""
+    work = stdout_folder(place)
+    for sub in folders:
+        (work / sub).mkdir()
+    if path != "prog.bin":
+        (work / path).write_bytes(STALE)
+    before = (work / path).read_bytes()
+    line = "redirect.bat %s %s %s" % (how, path, names)
+    run = cmd(work, line)
+    got = (work / path).read_bytes()
+    print("%s: status %s; %s holds %d bytes" % (line, run.stdout.decode("latin-1").strip(), path, len(got)))
+    if run.stdout != b"%d\r\n" % status:
+        fail("%s: status %r, expected %d; %r" % (line, run.stdout, status, run.stderr))
+    want = before if after is None else after
+    if got != want:
+        fail("%s left %s %s" % (line, path, first_difference(got, want)))
+    if path != "ram.vhd" and status == 1:
+        # The module of what INFILE held when bin2ram read it: nothing once
+        # cmd's ">" has emptied it.
+        words = inputs.split_words(got) if path == "prog.bin" else place.z.demo_words
+        module = place.z.model.file(b"ram.vhd", words, b"\r\n")
+        written = (work / "ram.vhd").read_bytes()
+        if written != module:
+            fail("%s wrote into ram.vhd not the module of %d words: %s"
+                 % (line, len(words), first_difference(written, module)))
+
+
+# README.txt's facts.
+
+def readme_word_count(place):
+    """README.txt's word count of examples\\demo.bin, against bin2ram's own
+    count of the demo with more words after it, given in its -5 message."""
+    text = " ".join((place.root / "README.txt").read_text("ascii").split())
+    listed = re.search(r"examples\\demo\.bin a \.bin file of (\d+) words", text)
+    leading = re.search(r"in examples\\demo\.bin it is the word count, (\d+), written as the 16-digit word "
+                        r"([01]{16}), and (\d+) words follow", text)
+    if not listed or not leading:
+        fail("README.txt does not give the word count of examples\\demo.bin where it did")
+    work = stdout_folder(place)
+    more = LONG_WORDS
+    # The demo, then a line end and each of the words more on a line.
+    (work / "count.bin").write_bytes(place.demo + inputs.bin_file(more, leading=b"", sep=b"\r\n"))
+    run = batch(work, ["bin2ram.exe count.bin count.vhd >nul"])
+    counted = re.match(rb"Error: count\.bin holds (\d+) words", run.stderr)
+    if not counted:
+        fail("bin2ram gave no word count for examples\\demo.bin: %r" % run.stderr)
+    words = int(counted.group(1)) - len(more)
+    told = {int(listed.group(1)), int(leading.group(1)), int(leading.group(3)), int(leading.group(2), 2)}
+    if told != {words} or place.demo.split()[0] != leading.group(2).encode():
+        fail("README.txt says examples\\demo.bin holds %s words after the leading token %s; bin2ram counts %d "
+             "after %r" % (sorted(told), leading.group(2), words, place.demo.split()[0]))
+    print("ok: README.txt's word count of examples\\demo.bin, %d, is bin2ram's" % words)
+
+
+def readme_redirect_outfile(place):
+    """What README.txt says of "> ram.vhd", run as it stands."""
+    text = " ".join((place.root / "README.txt").read_text("ascii").split())
+    said = re.search(r'"(bin2ram prog\.bin ram\.vhd > ram\.vhd)" ends in (-\d) and leaves ram\.vhd (empty)', text)
+    if not said:
+        fail("README.txt does not say what \"bin2ram prog.bin ram.vhd > ram.vhd\" gives")
+    work = stdout_folder(place)
+    (work / "ram.vhd").write_bytes(STALE)
+    run = batch(work, [said.group(1).replace("bin2ram ", "bin2ram.exe ", 1), "echo %ERRORLEVEL%"])
+    got = (work / "ram.vhd").read_bytes()
+    print("README.txt: %s ends in %s and leaves ram.vhd %s; it ends in %s, ram.vhd holds %d bytes: %r"
+          % (said.group(1), said.group(2), said.group(3), run.stdout.decode().strip(), len(got), got[:60]))
+    if run.stdout != said.group(2).encode() + b"\r\n" or got != b"" or run.stderr != crlf(MSG_OUT):
+        fail("README.txt's %s: status %r, ram.vhd %r, %r" % (said.group(1), run.stdout, got[:80], run.stderr))
+
+
+def readme_batch_tests(place, infile, status):
+    """README.txt's batch tests after a run of the given STATUS: the trap
+    ("failed") fires on success only, its two forms ("succeeded") say
+    success on status 1 only."""
+    text = readme_text(place)
     section = readme_section(text, "TESTING FOR SUCCESS IN A BATCH FILE")
     tests = re.findall(r"^    (if .* echo bin2ram (succeeded|failed))$", section, re.M)
     print("README.txt's batch tests:", "; ".join(line for line, _ in tests))
     if not any(says == "failed" for _, says in tests) or sum(says == "succeeded" for _, says in tests) < 2:
         fail("README.txt does not show the trap and the two forms that work")
+    root = place.root
+    (root / "long.bin").write_bytes(inputs.bin_file(LONG_WORDS))
     for number, (line, says) in enumerate(tests):
         script = "test%d.bat" % number
         (root / script).write_bytes(("@echo off\r\nbin2ram.exe %%1 out.vhd >nul 2>nul\r\n%s\r\n" % line).encode())
-        for infile, status in [(r"examples\demo.bin", 1), ("nothere.bin", -2), ("long.bin", -5)]:
-            shown = b"bin2ram " + says.encode() in cmd(root, "%s %s" % (script, infile)).stdout
-            # "failed" is the trap: it fires on success, and on no failure.
-            want = status == 1
-            if shown != want:
-                fail("after status %d, README.txt's test '%s' %s" % (status, line, "fires" if shown else "does not fire"))
-    print("ok: README.txt's trap fires on success only, its two forms say success on status 1 only")
+        fired = b"bin2ram " + says.encode() in cmd(root, "%s %s" % (script, infile)).stdout
+        # "failed" is the trap: it fires on success, and on no failure.
+        if fired != (status == 1):
+            fail("after status %d, README.txt's test '%s' %s" % (status, line, "fires" if fired else "does not fire"))
+        print("after status %d, '%s' %s" % (status, line, "fires" if fired else "does not fire"))
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--zip", required=True)
-    parser.add_argument("--golden", required=True)
-    parser.add_argument("--demo", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-    work = pathlib.Path(args.work)
-    shutil.rmtree(work, ignore_errors=True)
-    z = Zip(args.zip, pathlib.Path(args.golden).read_bytes(), pathlib.Path(args.demo).read_bytes())
-    profile = work / "Users" / "Jane Doe"
-    root = z.extract_all(profile / "Downloads")
-    project = profile / "Documents" / "cpu"
-    project.mkdir(parents=True)
-    (project / "prog.bin").write_bytes((root / "examples" / "demo.bin").read_bytes())
-    check_readme_commands(z, profile, root, project)
-    check_convert_bat(z, root, project)
-    check_too_few_names(root)
-    check_standard_output(root)
-    check_readme_facts(root)
-    check_awkward_places(z, work)
-    check_readme_tests(root)
-    print("ok: examples\\convert.bat and README.txt's commands work under Wine's cmd")
+@dataclass
+class Check:
+    # Short and stable: the CTest name is win32.convert-bat.ID, written here
+    # by hand (lower case, words joined by dashes).
+    id: str
+    description: str
+    run: Callable[..., None]
+    # What follows the Place in the call of run.
+    args: tuple = ()
+
+
+def checks() -> List[Check]:
+    long_name = r'examples\convert.bat long.bin "\\?\{root}\q.vhd"'
+    log = crlf(progress(6, "prog.bin", "ram.vhd"))
+    return [
+        Check("readme-cd-line", "README.txt's cd line and demo run convert the demo in the bin2ram folder",
+              readme_cd_line),
+        Check("readme-powershell-lines", "README.txt's PowerShell lines follow its cmd lines",
+              readme_powershell_lines),
+        Check("readme-path-line", "after README.txt's PATH line bin2ram runs from another folder",
+              readme_path_line),
+        Check("readme-call-converts", "README.txt's call of convert.bat on the demo: converted, status 0",
+              readme_call, (True,)),
+        Check("readme-call-fails", "README.txt's call of convert.bat on a program a word too long: failed, status 1, no OUTFILE",
+              readme_call, (False,)),
+
+        # line, OUTFILE, convert.bat's status, bin2ram's, OUTFILE afterwards
+        Check("demo", "convert.bat on the demo: status 0, the module written", convert_bat,
+              (r"examples\convert.bat examples\demo.bin ram.vhd", "ram.vhd", 0, None, "module")),
+        Check("infile-missing", "convert.bat on a missing INFILE: -2 said, OUTFILE untouched", convert_bat,
+              (r"examples\convert.bat nothere.bin missing.vhd", "missing.vhd", 1, -2, "untouched")),
+        Check("too-many-words", "convert.bat on a program a word too long: -5 said, OUTFILE deleted", convert_bat,
+              (r"examples\convert.bat long.bin long.vhd", "long.vhd", 1, -5, "gone")),
+        Check("read-error", "convert.bat on a read error: -4 said, OUTFILE deleted", convert_bat,
+              (r"examples\convert.bat Z:\proc\self\mem partial.vhd", "partial.vhd", 1, -4, "gone")),
+        Check("outfile-is-infile", "convert.bat with OUTFILE INFILE: -3 said, INFILE untouched", convert_bat,
+              (r"examples\convert.bat same.bin same.bin", None, 1, -3, "untouched")),
+        # bin2ram writes a \\?\ name, but a name with a ? is never deleted.
+        Check("too-many-words-long-name", "convert.bat on a word too many into a \\\\?\\ name: -5, OUTFILE kept",
+              convert_bat, (long_name, "q.vhd", 1, -5, "written")),
+        Check("names-with-ampersand", "convert.bat on names with &: status 0, the module written", convert_bat,
+              (r"examples\convert.bat R^&D.bin R^&D2.vhd", "R&D2.vhd", 0, None, "module")),
+
+        Check("keep-outfile-folder", "convert.bat, misspelt INFILE, OUTFILE a folder: every file stays",
+              keeps_files, ("root", r"call examples\convert.bat progg.bin mywork")),
+        Check("keep-outfile-dot", "convert.bat, misspelt INFILE, OUTFILE .: every file stays",
+              keeps_files, ("project", 'call "{convert}" prog.bim .')),
+        Check("keep-outfile-wildcard", "convert.bat, misspelt INFILE, OUTFILE *.vhd: every file stays",
+              keeps_files, ("root", r"call examples\convert.bat progg.bin *.vhd")),
+        Check("keep-infile-outfile-folder", "convert.bat, INFILE and OUTFILE a folder: every file stays",
+              keeps_files, ("project", 'call "{convert}" src src')),
+
+        Check("one-name", "convert.bat with one name: its usage, bin2ram not run", too_few_names,
+              (r"examples\convert.bat prog.bin",)),
+        Check("no-name", "convert.bat with no name: its usage, bin2ram not run", too_few_names,
+              (r"examples\convert.bat",)),
+
+        Check("bang-folder-delayed-expansion", "convert.bat in a folder with a !, delayed expansion on: status 0",
+              delayed_expansion),
+        Check("without-exe", "convert.bat without bin2ram.exe: says so, status 1, deletes nothing", without_exe),
+
+        # HOW, the file standard output goes to, the names, the status,
+        # the file afterwards (None: as it was)
+        Check("stdout-outfile-append", "standard output appended to OUTFILE by >>: -3, OUTFILE as it was",
+              redirected, ("append", "ram.vhd", "prog.bin ram.vhd", -3, None)),
+        Check("stdout-infile", "standard output on INFILE by >: INFILE emptied by cmd, no progress in it",
+              redirected, ("out", "prog.bin", "prog.bin ram.vhd", 1, b"")),
+        Check("stdout-infile-append", "standard output appended to INFILE by >>: INFILE as it was",
+              redirected, ("append", "prog.bin", "prog.bin ram.vhd", 1, None)),
+        Check("log-success", "a log by > log.txt 2>&1 of a success: every progress line",
+              redirected, ("log", "log.txt", "prog.bin ram.vhd", 1, log)),
+        Check("log-infile-missing", "a log by > log.txt 2>&1, INFILE missing: progress, then the message",
+              redirected, ("log", "log.txt", "nothere.bin ram.vhd", -2, crlf(progress(1) + MSG_IN))),
+        Check("log-outfile-no-folder", "a log by > log.txt 2>&1, OUTFILE's folder missing: progress, then the message",
+              redirected, ("log", "log.txt", r"prog.bin nowhere\ram.vhd", -3,
+                           crlf(progress(3, "prog.bin") + MSG_OUT))),
+        # A folder cannot be opened for writing, but its name can be told
+        # from the log.
+        Check("log-outfile-folder", "a log by > log.txt 2>&1, OUTFILE a folder: progress, then the message",
+              redirected, ("log", "log.txt", "prog.bin sub", -3, crlf(progress(3, "prog.bin") + MSG_OUT),
+                           ("sub",))),
+        Check("log-too-many-words", "a log by > log.txt 2>&1 of a word too many: progress, then the message",
+              redirected, ("log", "log.txt", "long.bin ram.vhd", -5,
+                           crlf(progress(5, "long.bin", "ram.vhd") + too_many("long.bin", len(LONG_WORDS))))),
+
+        Check("readme-word-count", "README.txt's word count of examples\\demo.bin is bin2ram's", readme_word_count),
+        Check("readme-redirect-outfile", "README.txt's \"> ram.vhd\": the status and the empty file it says",
+              readme_redirect_outfile),
+
+        # INFILE, bin2ram's status
+        Check("readme-batch-tests-success", "README.txt's batch tests after a success",
+              readme_batch_tests, (r"examples\demo.bin", 1)),
+        Check("readme-batch-tests-infile-missing", "README.txt's batch tests after -2",
+              readme_batch_tests, ("nothere.bin", -2)),
+        Check("readme-batch-tests-too-many-words", "README.txt's batch tests after -5",
+              readme_batch_tests, ("long.bin", -5)),
+    ]
+
+
+def id_problems(table: List[Check]) -> List[str]:
+    problems, seen = [], set()
+    for check in table:
+        if not ID_FORM.fullmatch(check.id) or len(check.id) > ID_MAX:
+            problems.append("the check %r has the id %r: lower-case letters and digits in words joined by"
+                            " single dashes, at most %d characters" % (check.description, check.id, ID_MAX))
+        elif check.id in seen:
+            problems.append("two checks have the id %s" % check.id)
+        seen.add(check.id)
+    return problems
+
+
+def main() -> int:
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--list", action="store_true", help="list the ids of the checks")
+    ap.add_argument("--describe", action="store_true", help="with --list: each id, a tab and its description")
+    ap.add_argument("--check", action="append", default=[], metavar="ID",
+                    help="run the check of this id; may be given more than once (default: every check)")
+    ap.add_argument("--zip")
+    ap.add_argument("--golden")
+    ap.add_argument("--demo")
+    ap.add_argument("--work", help="the folder in which each check makes its own")
+    opts = ap.parse_args()
+    table = checks()
+    problems = id_problems(table)
+    if problems:
+        for p in problems:
+            print("check-convert.py: " + p, file=sys.stderr)
+        return 2
+    if opts.list:
+        for check in table:
+            print("%s\t%s" % (check.id, check.description) if opts.describe else check.id)
+        return 0
+    if not (opts.zip and opts.golden and opts.demo and opts.work):
+        ap.error("--zip, --golden, --demo and --work are needed to run the checks")
+    unknown = sorted(set(opts.check) - {check.id for check in table})
+    if unknown:
+        ap.error("no check has the id " + ", ".join(unknown))
+    z = Zip(opts.zip, pathlib.Path(opts.golden).read_bytes(), pathlib.Path(opts.demo).read_bytes())
+    work = pathlib.Path(os.path.abspath(opts.work))
+    failed: List[str] = []
+    ran = 0
+    for check in table:
+        if opts.check and check.id not in opts.check:
+            continue
+        ran += 1
+        folder = work / check.id
+        shutil.rmtree(folder, ignore_errors=True)
+        why: Optional[str] = None
+        try:
+            check.run(Place(z, folder), *check.args)
+        except Failure as e:
+            why = str(e)
+        except subprocess.TimeoutExpired as e:
+            why = "%s did not end within %s s" % (" ".join(e.cmd), e.timeout)
+        if why:
+            failed.append(check.id)
+            print("FAIL %s - %s\n    %s" % (check.id, check.description, why))
+        else:
+            print("ok   %s - %s" % (check.id, check.description))
+    print("%d passed, %d failed%s" % (ran - len(failed), len(failed), ": " + ", ".join(failed) if failed else ""))
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
