@@ -8,7 +8,8 @@ bin2ram.exe lies in %USERPROFILE%\\Downloads\\NAME\\NAME.
 examples\\convert.bat INFILE OUTFILE exits 0 with the module written on
 success. On a failure it exits 1 and says which status bin2ram gave; it
 deletes OUTFILE only after -4, -5 or -6, when bin2ram has written it, and
-only a file whose name holds no * or ?. So a misspelt INFILE with a folder,
+only a file whose name holds no * or ?. Each of the three is a row (-6 by a
+limit of the size of the files that the run writes). So a misspelt INFILE with a folder,
 ".", a wildcard or INFILE itself as OUTFILE leaves every file as it was,
 byte for byte. Names with & and a ! in its folder's path (under a caller's
 delayed expansion) work, and without bin2ram.exe beside it it says so and
@@ -31,6 +32,8 @@ progress and the message in the order of events.
 import argparse
 import pathlib
 import re
+import resource
+import signal
 import shutil
 import subprocess
 import sys
@@ -52,18 +55,30 @@ def windows_path(path):
                           text=True).stdout.strip()
 
 
-def cmd(folder, line):
-    """Runs LINE in Wine's cmd with FOLDER as the current folder."""
+def file_size_limit(size):
+    """For a child: no file may grow past SIZE bytes, and a write past it
+    fails (EFBIG) instead of ending the process, as a full disk fails it."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
+
+
+def cmd(folder, line, file_size=None):
+    """Runs LINE in Wine's cmd with FOLDER as the current folder; FILE_SIZE
+    limits the size of the files it writes. The prefix's persistent server,
+    which writes the registry, was started without that limit."""
     return subprocess.run(["wine", "cmd", "/c", "cd /d %s && %s" % (windows_path(folder), line)],
-                          capture_output=True, timeout=120)
+                          capture_output=True, timeout=120,
+                          preexec_fn=file_size_limit(file_size) if file_size else None)
 
 
-def batch(folder, lines):
+def batch(folder, lines, file_size=None):
     """Runs LINES as a batch file of FOLDER, from FOLDER."""
     script = folder / "session.bat"
     script.write_bytes(("@echo off\r\n" + "\r\n".join(lines) + "\r\n").encode("latin-1"))
     try:
-        return cmd(folder, "session.bat")
+        return cmd(folder, "session.bat", file_size)
     finally:
         script.unlink(missing_ok=True)
 
@@ -107,11 +122,14 @@ def check_convert_bat(z, root, project):
     cases = [
         # name, command, OUTFILE (None: INFILE, same.bin), status, bin2ram's
         # status, OUTFILE afterwards: the demo's "module", "gone", "untouched"
-        # (a stale one from an earlier run, or INFILE), or "written" by bin2ram
+        # (a stale one from an earlier run, or INFILE), or "written" by
+        # bin2ram; and a limit of the size of the files written, if any
         ("demo", r"examples\convert.bat examples\demo.bin ram.vhd", "ram.vhd", 0, None, "module"),
         ("missing INFILE", r"examples\convert.bat nothere.bin missing.vhd", "missing.vhd", 1, -2, "untouched"),
         ("745 words", r"examples\convert.bat long.bin long.vhd", "long.vhd", 1, -5, "gone"),
         ("read error", r"examples\convert.bat Z:\proc\self\mem partial.vhd", "partial.vhd", 1, -4, "gone"),
+        # The module outgrows the limit part way: a disk that is full.
+        ("write error", r"examples\convert.bat examples\demo.bin full.vhd", "full.vhd", 1, -6, "gone", 8192),
         ("OUTFILE is INFILE", r"examples\convert.bat same.bin same.bin", None, 1, -3, "untouched"),
         # bin2ram writes a \\?\ name, but a name with a ? is never deleted.
         ("745 words into a \\\\?\\ name", "examples\\convert.bat long.bin \"\\\\?\\%s\"" % windows_path(root / "q.vhd"),
@@ -119,7 +137,7 @@ def check_convert_bat(z, root, project):
         ("names with &", r"examples\convert.bat R^&D.bin R^&D2.vhd", "R&D2.vhd", 0, None, "module"),
     ]
     (root / "R&D.bin").write_bytes(demo)
-    for name, line, outfile, want_status, bin2ram_status, after in cases:
+    for name, line, outfile, want_status, bin2ram_status, after, *file_size in cases:
         out = root / (outfile or "same.bin")
         if outfile:
             out.write_bytes(stale)
@@ -127,7 +145,7 @@ def check_convert_bat(z, root, project):
         # From a batch file, which convert.bat replaces (no "call"), as if
         # typed: a quoted name passes as it stands (Wine quotes cmd's own
         # command line in its own way).
-        run = batch(root, [line])
+        run = batch(root, [line], *file_size)
         print("%s: status %d; %s" % (name, run.returncode, shown(run)))
         if run.returncode != want_status:
             fail("convert.bat on %s exited with %d, expected %d" % (name, run.returncode, want_status))
