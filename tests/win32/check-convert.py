@@ -22,8 +22,8 @@ README.txt's commands do what it says, as written: the cd line and the demo
 run, the PATH line for one window, the call of convert.bat, and its batch
 tests of the status (the usual "if errorlevel 1" is true on success and
 false on failure; the two forms it recommends are true on success only).
-So do its facts: the word count of examples\\demo.bin, and what cmd's
-"> ram.vhd" leaves.
+So do its facts: the word count of examples\\demo.bin, what cmd's
+"> ram.vhd" leaves, and what call makes of a % in a name.
 
 cmd's redirections of standard output: no progress byte lands in INFILE
 or OUTFILE, and a log of both streams ("> log.txt 2>&1") holds the
@@ -315,6 +315,43 @@ def check_readme_facts(root):
     print("ok: README.txt's word count of examples\\demo.bin and its \"> ram.vhd\" hold")
 
 
+def check_readme_call(root, profile):
+    """README.txt's "call" of convert.bat with a % in OUTFILE: "100%%.vhd"
+    reaches bin2ram as 100.vhd, which it overwrites and convert.bat deletes
+    after -5, and "100%%%%.vhd" reaches 100%.vhd. (Wine's cmd expands a %
+    in a variable's value again, which Windows' cmd does not, so the second
+    name runs on the demo, whose success ends convert.bat before it looks at
+    the name.)"""
+    text = " ".join((root / "README.txt").read_text("ascii").split())
+    said = re.search(r'(call "%B2R%\\examples\\convert\.bat" (\S+) "(100%%\.vhd)") gives bin2ram the name '
+                     r'(\S+): it overwrites a file of that name, and convert\.bat deletes it after (-\d)\. '
+                     r'It takes "(\S+)" to reach (\S+?)\. ', text)
+    if not said:
+        fail("README.txt does not say what call does to a % in a name")
+    line, infile, _, reached, status, doubled, doubled_reached = said.groups()
+    work = profile / "Documents" / "percent"
+    work.mkdir(parents=True)
+    (work / infile).write_bytes(b"0000000000000000\r\n" * 746)
+    (work / "demo.bin").write_bytes((root / "examples" / "demo.bin").read_bytes())
+    theirs, mine = b"an unrelated file\r\n", b"my file\r\n"
+    (work / reached).write_bytes(theirs)
+    (work / doubled_reached).write_bytes(mine)
+    home = ['set "B2R=%s"' % windows_path(root)]
+    run = batch(work, home + [line])
+    print("README.txt: %s; %s" % (line, shown(run)))
+    if (work / reached).exists() or (work / doubled_reached).read_bytes() != mine \
+            or ("bin2ram exited with %s" % status).encode() not in run.stderr:
+        fail("README.txt's %s: %s %s, %s %s; %r" % (line, reached, "is left" if (work / reached).exists()
+             else "is gone", doubled_reached, "changed" if (work / doubled_reached).read_bytes() != mine
+             else "kept", run.stderr))
+    line = line.replace(" %s " % infile, " demo.bin ").replace("100%%.vhd", doubled)
+    run = batch(work, home + [line])
+    print("README.txt: %s; status %d" % (line, run.returncode))
+    if run.returncode != 0 or not (work / doubled_reached).read_bytes().startswith(b"-- " + doubled_reached.encode()):
+        fail("README.txt's %s did not write %s: %r" % (line, doubled_reached, run.stderr))
+    print("ok: through call, %s reaches %s and %s reaches %s" % (said.group(3), reached, doubled, doubled_reached))
+
+
 def check_awkward_places(z, work):
     """A ! in the path of the folder, under a caller's delayed expansion, and
     a folder without bin2ram.exe."""
@@ -443,6 +480,7 @@ def main():
     check_too_few_names(root)
     check_standard_output(root)
     check_readme_facts(root)
+    check_readme_call(root, profile)
     check_awkward_places(z, work)
     check_readme_tests(root)
     print("ok: examples\\convert.bat and README.txt's commands work under Wine's cmd")
