@@ -273,9 +273,10 @@ def check_standard_output(root):
     return work
 
 
-def check_readme_facts(root):
+def check_readme_facts(z, root):
     """README.txt's word count of examples\\demo.bin, and what it says of
-    "> ram.vhd", against what bin2ram does."""
+    "> ram.vhd", of "> prog.bin" and of the forms to use instead, against
+    what bin2ram does."""
     text = " ".join((root / "README.txt").read_text("ascii").split())
     listed = re.search(r"examples\\demo\.bin a \.bin file of (\d+) words", text)
     leading = re.search(r"in examples\\demo\.bin it is the word count, (\d+), written as the 16-digit word "
@@ -312,7 +313,30 @@ def check_readme_facts(root):
     if run.stdout != said.group(2).encode() + b"\r\n" or got != b"" \
             or run.stderr != b"Error: Outfile allocation failed\r\n":
         fail("README.txt's %s: status %r, ram.vhd %r, %r" % (said.group(1), run.stdout, got[:80], run.stderr))
-    print("ok: README.txt's word count of examples\\demo.bin and its \"> ram.vhd\" hold")
+
+    said = re.search(r'"(bin2ram prog\.bin ram\.vhd > prog\.bin)" finds prog\.bin (empty), ends with status (-?\d) all '
+                     r'the same, and writes the module of no words\. To keep the progress, send it to a file of its '
+                     r'own, "(> \S+)", or add it to one with "(>> \S+)"\.', text)
+    if not said:
+        fail("README.txt does not say what \"bin2ram prog.bin ram.vhd > prog.bin\" gives")
+    no_words = z.model.file(b"ram.vhd", [], b"\r\n")
+    for line, program, status, module in ((said.group(1), b"", said.group(3), no_words),
+                                          (said.group(1).replace("> prog.bin", said.group(4)), demo, "1",
+                                           z.module("ram.vhd")),
+                                          (said.group(1).replace("> prog.bin", said.group(5)), demo, "1",
+                                           z.module("ram.vhd"))):
+        (work / "prog.bin").write_bytes(demo)
+        (work / "ram.vhd").unlink(missing_ok=True)
+        run = batch(work, [line.replace("bin2ram ", "bin2ram.exe ", 1), "echo %ERRORLEVEL%"])
+        print("README.txt: %s ends in %s; prog.bin holds %d bytes, ram.vhd %d"
+              % (line, run.stdout.decode().strip(), len((work / "prog.bin").read_bytes()),
+                 len((work / "ram.vhd").read_bytes())))
+        if run.stdout != status.encode() + b"\r\n" or (work / "prog.bin").read_bytes() != program \
+                or (work / "ram.vhd").read_bytes() != module:
+            fail("README.txt's %s: status %r, prog.bin %s, ram.vhd %s" % (
+                line, run.stdout, "as said" if (work / "prog.bin").read_bytes() == program else "otherwise",
+                "as said" if (work / "ram.vhd").read_bytes() == module else "not the module said"))
+    print("ok: README.txt's word count of examples\\demo.bin and what its \">\" lines do hold")
 
 
 def check_readme_call(root, profile):
@@ -479,7 +503,7 @@ def main():
     check_convert_bat(z, root, project)
     check_too_few_names(root)
     check_standard_output(root)
-    check_readme_facts(root)
+    check_readme_facts(z, root)
     check_readme_call(root, profile)
     check_awkward_places(z, work)
     check_readme_tests(root)
