@@ -342,39 +342,30 @@ def check_readme_facts(z, root):
 def check_readme_call(root, profile):
     """README.txt's "call" of convert.bat with a % in OUTFILE: "100%%.vhd"
     reaches bin2ram as 100.vhd, which it overwrites and convert.bat deletes
-    after -5, and "100%%%%.vhd" reaches 100%.vhd. (Wine's cmd expands a %
-    in a variable's value again, which Windows' cmd does not, so the second
-    name runs on the demo, whose success ends convert.bat before it looks at
-    the name.)"""
+    after -5, and the user's own 100%.vhd is left alone. (That "100%%%%.vhd"
+    reaches 100%.vhd only Windows' cmd can show: Wine 8's call gives it so,
+    Wine 10's expands it once more, into 100.vhd.)"""
     text = " ".join((root / "README.txt").read_text("ascii").split())
-    said = re.search(r'(call "%B2R%\\examples\\convert\.bat" (\S+) "(100%%\.vhd)") gives bin2ram the name '
+    said = re.search(r'(call "%B2R%\\examples\\convert\.bat" (\S+) "100%%\.vhd") gives bin2ram the name '
                      r'(\S+): it overwrites a file of that name, and convert\.bat deletes it after (-\d)\. '
-                     r'It takes "(\S+)" to reach (\S+?)\. ', text)
+                     r'It takes "100%%%%\.vhd" to reach (\S+?)\. ', text)
     if not said:
         fail("README.txt does not say what call does to a % in a name")
-    line, infile, _, reached, status, doubled, doubled_reached = said.groups()
+    line, infile, reached, status, meant = said.groups()
     work = profile / "Documents" / "percent"
     work.mkdir(parents=True)
     (work / infile).write_bytes(b"0000000000000000\r\n" * 746)
-    (work / "demo.bin").write_bytes((root / "examples" / "demo.bin").read_bytes())
     theirs, mine = b"an unrelated file\r\n", b"my file\r\n"
     (work / reached).write_bytes(theirs)
-    (work / doubled_reached).write_bytes(mine)
-    home = ['set "B2R=%s"' % windows_path(root)]
-    run = batch(work, home + [line])
+    (work / meant).write_bytes(mine)
+    run = batch(work, ['set "B2R=%s"' % windows_path(root), line])
     print("README.txt: %s; %s" % (line, shown(run)))
-    if (work / reached).exists() or (work / doubled_reached).read_bytes() != mine \
-            or ("bin2ram exited with %s" % status).encode() not in run.stderr:
-        fail("README.txt's %s: %s %s, %s %s; %r" % (line, reached, "is left" if (work / reached).exists()
-             else "is gone", doubled_reached, "changed" if (work / doubled_reached).read_bytes() != mine
-             else "kept", run.stderr))
-    line = line.replace(" %s " % infile, " demo.bin ").replace("100%%.vhd", doubled)
-    run = batch(work, home + [line])
-    print("README.txt: %s; status %d" % (line, run.returncode))
-    if run.returncode != 0 or not (work / doubled_reached).read_bytes().startswith(b"-- " + doubled_reached.encode()):
-        fail("README.txt's %s did not write %s: %r" % (line, doubled_reached, run.stderr))
-    print("ok: through call, %s reaches %s and %s reaches %s" % (said.group(3), reached, doubled, doubled_reached))
-
+    left = (work / reached).exists()
+    kept = (work / meant).read_bytes() == mine
+    if left or not kept or ("bin2ram exited with %s" % status).encode() not in run.stderr:
+        fail("README.txt's %s: %s %s, %s %s; %r" % (line, reached, "is left" if left else "is gone", meant,
+                                                    "kept" if kept else "changed", run.stderr))
+    print("ok: through call, 100%%%%.vhd reaches bin2ram as %s, which convert.bat deletes after %s" % (reached, status))
 
 def check_awkward_places(z, work):
     """A ! in the path of the folder, under a caller's delayed expansion, and
