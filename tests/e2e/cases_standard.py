@@ -58,6 +58,7 @@ def cases() -> List[Case]:
 
     cases += standard_output_cases()
     cases += account_cases()
+    cases += named_account_cases()
     cases += log_cases()
     cases += dead_pipe_cases()
     cases += wine_standard_output_cases()
@@ -157,6 +158,52 @@ def account_cases() -> List[Case]:
                       unavailable=skip.tries("make a file append-only", append_only) if as_root
                       else lambda: None,
                       teardown=lambda d: set_append_only(os.path.join(d, "ro.vhd"), False) if as_root else None))
+    return cases
+
+
+def named_account_cases() -> List[Case]:
+    """A file that never opens (INFILE that cannot be read, OUTFILE that
+    cannot be written) is judged against standard output by its name. Where
+    the name reaches standard output's file, or reaches no file for a reason
+    other than its absence (a folder that cannot be searched, a link loop),
+    not a byte of progress may be written. Root runs the program without the
+    capabilities that pass over modes, so that modes stop it as they stop a
+    user."""
+    cases: List[Case] = []
+    as_root = os.geteuid() == 0
+    without_override = ("setpriv", "--inh-caps=-all", "--bounding-set=-dac_override,-dac_read_search") \
+        if as_root else ()
+    needs = skip.tool("setpriv") if as_root else (lambda: None)
+    old = DEMO.model.file(b"sealed/out.vhd", DEMO.words, b"\n")
+
+    def lay_out(d):
+        os.mkdir(os.path.join(d, "sealed"))
+        write(os.path.join(d, "prog.bin"), DEMO.bin)
+        write(os.path.join(d, "sealed", "prog.bin"), DEMO.bin)
+        write(os.path.join(d, "sealed", "out.vhd"), old)
+        os.symlink("loop", os.path.join(d, "loop"))
+        write(os.path.join(d, "log"), b"")
+
+    # id, INFILE, OUTFILE, how standard output reaches FILE, FILE, status,
+    # message, what FILE must hold after the run
+    for cid, infile, outfile, how, file, status, err, after in (
+            ("stdout-append-infile-write-only", "prog.bin", "out.vhd", ">>wo", "prog.bin", -2, MSG_IN, DEMO.bin),
+            ("stdout-append-infile-sealed-folder", "sealed/prog.bin", "out.vhd", ">>lock", "sealed/prog.bin", -2,
+             MSG_IN, DEMO.bin),
+            ("stdout-append-sealed-outfile-no-infile", "missing.bin", "sealed/out.vhd", ">>lock",
+             "sealed/out.vhd", -2, MSG_IN, old),
+            ("stdout-append-sealed-outfile", "prog.bin", "sealed/out.vhd", ">>lock", "sealed/out.vhd", -3,
+             MSG_OUT, old),
+            ("stdout-append-log-infile-link-loop", "loop", "out.vhd", ">>", "log", -2, MSG_IN, b"")):
+        def setup(d, infile=infile, outfile=outfile):
+            lay_out(d)
+            return [infile, outfile]
+
+        cases.append(Case(cid, "INFILE %s, OUTFILE %s, standard output %s %s: judged by name, no progress"
+                          % (infile, outfile, how, file), setup, status, NOTHING, lambda c, err=err: err,
+                          written=lambda c, file=file, after=after: {file: after},
+                          untouched=lambda d: {"out.vhd": None},
+                          wrapper=without_override + redirect(how, file), unavailable=needs, only=LINUX))
     return cases
 
 

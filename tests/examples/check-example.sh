@@ -1,7 +1,8 @@
 #!/bin/sh
-# check-example.sh make|cmake BIN2RAM SOURCE_DIR WORK_DIR
+# check-example.sh make|cmake|readme-make|man-make BIN2RAM SOURCE_DIR WORK_DIR
 # Runs the build recipe of README.md as examples/ holds it, in a copy of
-# examples/:
+# examples/, or the Makefile rule that README.md or the man page shows, as a
+# user copies it into a Makefile of their own (doc_rule.py):
 #   - on demo.bin it writes ram.vhd, the golden file under that name (and,
 #     with make, GHDL analyses it), and a second build has nothing to do;
 #   - on 745 words (bin2ram's status -5) the build fails, leaves no ram.vhd
@@ -12,11 +13,19 @@ fail() { echo "FAIL: $*"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
 
-# copy DIR: examples/ as a user would take it, with the demo program.
+# copy DIR: examples/ as a user would take it, with the demo program; or
+# the document's rule alone, with the demo program under the name it takes.
+input=demo.bin
 copy() {
     mkdir -p "$1"
-    cp "$src/examples/Makefile" "$src/examples/CMakeLists.txt" "$src/examples/bin2ram.cmake" \
-        "$src/examples/demo.bin" "$1/"
+    case $kind in
+    readme-make | man-make)
+        input=$(python3 "$src/tests/examples/doc_rule.py" "${kind%-make}" "$src" "$1") || exit 1
+        cp "$src/examples/demo.bin" "$1/$input" ;;
+    *)
+        cp "$src/examples/Makefile" "$src/examples/CMakeLists.txt" "$src/examples/bin2ram.cmake" \
+            "$src/examples/demo.bin" "$1/" ;;
+    esac
 }
 # The Makefile's recipe runs `bin2ram` as the shell finds it, as README.md
 # shows it, so the program under test comes first on the PATH: a path with
@@ -28,7 +37,7 @@ ln -s "$exe" "$work/bin/bin2ram"
 # the build's. ram.vhd ends up in DIR/out.
 build() {
     case $kind in
-    make) PATH="$work/bin:$PATH" make -C "$1" >"$1/build.log" 2>&1 ;;
+    make | readme-make | man-make) PATH="$work/bin:$PATH" make -C "$1" >"$1/build.log" 2>&1 ;;
     cmake)
         # Ninja, because it keeps the output of a failed command, as
         # CMake's Makefiles do not: only the recipe itself deletes it.
@@ -39,7 +48,7 @@ build() {
     cat "$1/build.log"
     return $status
 }
-out() { if [ "$kind" = make ]; then echo "$1"; else echo "$1/out"; fi; }
+out() { if [ "$kind" = cmake ]; then echo "$1/out"; else echo "$1"; fi; }
 
 good=$work/good
 copy "$good"
@@ -48,16 +57,18 @@ build "$good" || fail "the $kind build of demo.bin failed"
 # path.
 name=ram.vhd
 if [ "$kind" = cmake ]; then name=$(out "$good")/ram.vhd; fi
-python3 "$src/tests/lib/layout.py" module "$good/demo.bin" "$name" >"$work/expected.vhd"
+python3 "$src/tests/lib/layout.py" module "$good/$input" "$name" >"$work/expected.vhd"
 cmp "$(out "$good")/ram.vhd" "$work/expected.vhd" || fail "ram.vhd is not the demo's module"
 if [ "$kind" = make ]; then
     grep -q 'ram_module' "$good/work-obj93.cf" || fail "GHDL's library does not hold ram_module"
+fi
+if [ "$kind" != cmake ]; then
     PATH="$work/bin:$PATH" make -q -C "$good" || fail "a second make still has work to do"
 fi
 
 bad=$work/too-long
 copy "$bad"
-python3 "$src/tests/lib/inputs.py" bin 745 >"$bad/demo.bin"
+python3 "$src/tests/lib/inputs.py" bin 745 >"$bad/$input"
 for run in first second; do
     if build "$bad"; then fail "the $run $kind build of 745 words passed"; fi
     [ ! -e "$(out "$bad")/ram.vhd" ] || fail "the $run failed $kind build left ram.vhd behind"

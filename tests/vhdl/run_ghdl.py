@@ -6,7 +6,10 @@ words, and simulates ram_tb.vhd against the generated module.
   --case pass     the module analyses, elaborates and holds the image
   --case reject   more than 744 words: bin2ram says so and `ghdl -a` refuses
                   the file, which is why the converter reports it; under
-                  GHDL 2.0.0 with the first line that the --docs quote
+                  GHDL 2 and GHDL 5 with the first line that the --docs
+                  quote for each
+  --case synth    `ghdl --synth` as the --docs say each version does it:
+                  GHDL 2 refuses the module (a latch), GHDL 5 finds a RAM
   --case corrupt  one word of the generated file is altered: the testbench
                   must fail and name that address (it can tell a bad image)
 
@@ -27,6 +30,31 @@ import layout  # noqa: E402
 
 FLAGS = ["-fsynopsys", "-fexplicit"]
 TB = os.path.join(HERE, "ram_tb.vhd")
+
+# By GHDL's major version, as the READMEs and the man page quote them: the
+# first line of the refusal of 745 words, and what `ghdl --synth` does
+# (exits with 0 or not, and the line it gives).
+REFUSAL = {"2": "ram.vhd:22:24: too many elements associated",
+           "5": "ram.vhd:22:24:error: too many elements associated"}
+SYNTH = {"2": (False, 'latch infered for net "reg"'),
+         "5": (True, 'found RAM "reg", width: 16 bits, depth: 1001')}
+
+
+def ghdl_major():
+    version = subprocess.run(["ghdl", "--version"], stdout=subprocess.PIPE, text=True).stdout
+    return version.split()[1].split(".")[0] if version.startswith("GHDL ") else ""
+
+
+def unquoted(docs, texts):
+    """The first of TEXTS that one of DOCS does not hold, with the document,
+    or None. Line breaks and the man page's escapes do not count."""
+    for doc in docs:
+        with open(doc, encoding="utf-8") as f:
+            text = " ".join(f.read().replace("\\(dq", '"').replace("\\-", "-").split())
+        for t in texts:
+            if t not in text:
+                return doc, t
+    return None
 
 
 def expected_image(bin_bytes):
@@ -53,9 +81,9 @@ def main():
     ap.add_argument("--dir", required=True, help="folder of this case (emptied first)")
     ap.add_argument("--words", type=int, required=True, help="words after the leading token; -1 for an empty file")
     ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--case", choices=["pass", "reject", "corrupt"], default="pass")
+    ap.add_argument("--case", choices=["pass", "reject", "corrupt", "synth"], default="pass")
     ap.add_argument("--line-ends-in-name", action="store_true")
-    ap.add_argument("--docs", nargs="*", default=[], help="documents that quote GHDL's refusal (--case reject)")
+    ap.add_argument("--docs", nargs="*", default=[], help="documents that quote GHDL (--case reject, synth)")
     opts = ap.parse_args()
     out = "ram\nend;\rlibrary x;\vuse x.y;\f.vhd" if opts.line_ends_in_name else "ram.vhd"
 
@@ -84,23 +112,39 @@ def main():
         if res.returncode == 0:
             print("FAIL: ghdl -a accepted a module with %d words in its load region" % opts.words)
             return 1
-        # The READMEs and the man page quote GHDL 2.0.0's first line; other
-        # versions word it differently.
-        version = subprocess.run(["ghdl", "--version"], stdout=subprocess.PIPE, text=True).stdout
-        quoted = "ram.vhd:22:24: too many elements associated"
-        if version.startswith("GHDL 2.0.0 ") and res.stdout.splitlines()[:1] != [quoted]:
-            print("FAIL: GHDL 2.0.0's first line is not \"%s\", which the READMEs quote" % quoted)
+        # The READMEs and the man page quote the first line of each GHDL
+        # the project is tested with.
+        major = ghdl_major()
+        if major in REFUSAL and res.stdout.splitlines()[:1] != [REFUSAL[major]]:
+            print("FAIL: GHDL %s's first line is not \"%s\", which the READMEs quote" % (major, REFUSAL[major]))
             return 1
-        for doc in opts.docs:
-            with open(doc, encoding="utf-8") as f:
-                if quoted not in f.read():
-                    print("FAIL: %s does not quote GHDL 2.0.0's \"%s\"" % (doc, quoted))
-                    return 1
+        missing = unquoted(opts.docs, REFUSAL.values())
+        if missing:
+            print("FAIL: %s does not quote \"%s\"" % missing)
+            return 1
         if "too many elements associated" not in res.stdout and "range length is beyond subtype length" \
                 not in res.stdout:
             print("FAIL: ghdl -a refused the file, but not for the length of the initial value")
             return 1
         print("ok: ghdl -a refuses the %d-word module" % opts.words)
+        return 0
+
+    if opts.case == "synth":
+        res = subprocess.run(["ghdl", "--synth", *FLAGS, "--workdir=" + work, "ram.vhd", "-e", "ram_module"],
+                             cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        major = ghdl_major()
+        print("GHDL %s: ghdl --synth exited with %d: %s" % (major, res.returncode, res.stderr.splitlines()[:1]))
+        if major in SYNTH:
+            passes, line = SYNTH[major]
+            if (res.returncode == 0) != passes or line not in res.stderr:
+                print("FAIL: GHDL %s's ghdl --synth does not %s with \"%s\", as the READMEs say"
+                      % (major, "pass" if passes else "fail", line))
+                return 1
+        missing = unquoted(opts.docs, [line for _, line in SYNTH.values()])
+        if missing:
+            print("FAIL: %s does not quote \"%s\"" % missing)
+            return 1
+        print("ok: ghdl --synth does what the READMEs say of GHDL %s" % major)
         return 0
 
     image = expected_image(data)

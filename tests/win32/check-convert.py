@@ -23,7 +23,8 @@ the user's project folder, Documents\\cpu, holds the demo as prog.bin.
 examples\\convert.bat INFILE OUTFILE exits 0 with the module written on
 success. On a failure it exits 1 and says which status bin2ram gave; it
 deletes OUTFILE only after -4, -5 or -6, when bin2ram has written it, and
-only a file whose name holds no * or ?. So a misspelt INFILE with a folder,
+only a file whose name holds no * or ?. Each of the three is a check (-6
+by a limit of the size of the files that the run writes). So a misspelt INFILE with a folder,
 ".", a wildcard or INFILE itself as OUTFILE leaves every file as it was,
 byte for byte. Names with & and a ! in its folder's path (under a caller's
 delayed expansion) work, and without bin2ram.exe beside it it says so and
@@ -36,8 +37,9 @@ README.txt's commands do what it says, as written: the cd line and the demo
 run, the PATH line for one window, the call of convert.bat, and its batch
 tests of the status (the usual "if errorlevel 1" is true on success and
 false on failure; the two forms it recommends are true on success only).
-So do its facts: the word count of examples\\demo.bin, and what cmd's
-"> ram.vhd" leaves.
+So do its facts: the word count of examples\\demo.bin, what cmd's
+"> ram.vhd" and "> prog.bin" leave, the forms to use instead, and what call
+makes of a % in a name.
 
 cmd's redirections of standard output: no progress byte lands in INFILE
 or OUTFILE, and a log of both streams ("> log.txt 2>&1") holds the
@@ -53,7 +55,9 @@ import argparse
 import os
 import pathlib
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import zipfile
@@ -96,18 +100,30 @@ def windows_path(path):
     return dos_path(str(path))
 
 
-def cmd(folder, line):
-    """Runs LINE in Wine's cmd with FOLDER as the current folder."""
+def file_size_limit(size):
+    """For a child: no file may grow past SIZE bytes, and a write past it
+    fails (EFBIG) instead of ending the process, as a full disk fails it."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
+
+
+def cmd(folder, line, file_size=None):
+    """Runs LINE in Wine's cmd with FOLDER as the current folder; FILE_SIZE
+    limits the size of the files it writes. The prefix's persistent server,
+    which writes the registry, was started without that limit."""
     return subprocess.run(["wine", "cmd", "/c", "cd /d %s && %s" % (windows_path(folder), line)],
-                          capture_output=True, timeout=120)
+                          capture_output=True, timeout=120,
+                          preexec_fn=file_size_limit(file_size) if file_size else None)
 
 
-def batch(folder, lines):
+def batch(folder, lines, file_size=None):
     """Runs LINES as a batch file of FOLDER, from FOLDER."""
     script = folder / "session.bat"
     script.write_bytes(("@echo off\r\n" + "\r\n".join(lines) + "\r\n").encode("latin-1"))
     try:
-        return cmd(folder, "session.bat")
+        return cmd(folder, "session.bat", file_size)
     finally:
         script.unlink(missing_ok=True)
 
@@ -249,11 +265,12 @@ def readme_call(place, converts):
 
 # examples\convert.bat.
 
-def convert_bat(place, line, outfile, want_status, bin2ram_status, after):
+def convert_bat(place, line, outfile, want_status, bin2ram_status, after, file_size=None):
     """LINE, in which {root} is the bin2ram folder, run from that folder.
     OUTFILE (None: INFILE, same.bin) holds a stale module first, and after
     the run the demo's "module", or is "gone", "untouched" or "written" by
-    bin2ram; convert.bat ends with WANT_STATUS and says BIN2RAM_STATUS."""
+    bin2ram; convert.bat ends with WANT_STATUS and says BIN2RAM_STATUS.
+    FILE_SIZE, if given, limits the size of the files the run writes."""
     root = place.root
     (root / "long.bin").write_bytes(inputs.bin_file(LONG_WORDS))
     (root / "same.bin").write_bytes(place.demo)
@@ -266,7 +283,7 @@ def convert_bat(place, line, outfile, want_status, bin2ram_status, after):
     # typed: a quoted name passes as it stands (Wine quotes cmd's own
     # command line in its own way).
     line = line.format(root=windows_path(root))
-    run = batch(root, [line])
+    run = batch(root, [line], file_size)
     print("%s: status %d; %s" % (line, run.returncode, shown(run)))
     if run.returncode != want_status:
         fail("%s exited with %d, expected %d" % (line, run.returncode, want_status))
@@ -442,6 +459,64 @@ def readme_redirect_outfile(place):
         fail("README.txt's %s: status %r, ram.vhd %r, %r" % (said.group(1), run.stdout, got[:80], run.stderr))
 
 
+def readme_redirect_infile(place):
+    """What README.txt says of "> prog.bin" (cmd empties INFILE before
+    bin2ram starts: status 1 all the same, the module of no words), and of
+    the two forms it gives instead, each run as it stands."""
+    text = " ".join((place.root / "README.txt").read_text("ascii").split())
+    said = re.search(r'"(bin2ram prog\.bin ram\.vhd > prog\.bin)" finds prog\.bin (empty), ends with status (-?\d) all '
+                     r'the same, and writes the module of no words\. To keep the progress, send it to a file of its '
+                     r'own, "(> \S+)", or add it to one with "(>> \S+)"\.', text)
+    if not said:
+        fail("README.txt does not say what \"bin2ram prog.bin ram.vhd > prog.bin\" gives")
+    work = stdout_folder(place)
+    no_words = place.z.model.file(b"ram.vhd", [], b"\r\n")
+    for line, program, status, module in ((said.group(1), b"", said.group(3), no_words),
+                                          (said.group(1).replace("> prog.bin", said.group(4)), place.demo, "1",
+                                           place.z.module("ram.vhd")),
+                                          (said.group(1).replace("> prog.bin", said.group(5)), place.demo, "1",
+                                           place.z.module("ram.vhd"))):
+        (work / "prog.bin").write_bytes(place.demo)
+        (work / "ram.vhd").unlink(missing_ok=True)
+        run = batch(work, [line.replace("bin2ram ", "bin2ram.exe ", 1), "echo %ERRORLEVEL%"])
+        kept = (work / "prog.bin").read_bytes()
+        written = (work / "ram.vhd").read_bytes()
+        print("README.txt: %s ends in %s; prog.bin holds %d bytes, ram.vhd %d"
+              % (line, run.stdout.decode().strip(), len(kept), len(written)))
+        if run.stdout != status.encode() + b"\r\n" or kept != program or written != module:
+            fail("README.txt's %s: status %r, prog.bin %s, ram.vhd %s" % (
+                line, run.stdout, "as said" if kept == program else "otherwise",
+                "as said" if written == module else first_difference(written, module)))
+
+
+def readme_call_percent(place):
+    """README.txt's "call" of convert.bat with a % in OUTFILE: "100%%.vhd"
+    reaches bin2ram as 100.vhd, which it overwrites and convert.bat deletes
+    after -5, and the user's own 100%.vhd is left alone. (That "100%%%%.vhd"
+    reaches 100%.vhd only Windows' cmd can show: Wine 8's call gives it so,
+    Wine 10's expands it once more, into 100.vhd.)"""
+    text = " ".join((place.root / "README.txt").read_text("ascii").split())
+    said = re.search(r'(call "%B2R%\\examples\\convert\.bat" (\S+) "100%%\.vhd") gives bin2ram the name '
+                     r'(\S+): it overwrites a file of that name, and convert\.bat deletes it after (-\d)\. '
+                     r'It takes "100%%%%\.vhd" to reach (\S+?)\. ', text)
+    if not said:
+        fail("README.txt does not say what call does to a % in a name")
+    line, infile, reached, status, meant = said.groups()
+    work = place.profile / "Documents" / "percent"
+    work.mkdir(parents=True)
+    (work / infile).write_bytes(inputs.bin_file(LONG_WORDS))
+    theirs, mine = b"an unrelated file\r\n", b"my file\r\n"
+    (work / reached).write_bytes(theirs)
+    (work / meant).write_bytes(mine)
+    run = batch(work, ['set "B2R=%s"' % windows_path(place.root), line])
+    print("README.txt: %s; %s" % (line, shown(run)))
+    left = (work / reached).exists()
+    kept = (work / meant).read_bytes() == mine
+    if left or not kept or ("bin2ram exited with %s" % status).encode() not in run.stderr:
+        fail("README.txt's %s: %s %s, %s %s; %r" % (line, reached, "is left" if left else "is gone", meant,
+                                                    "kept" if kept else "changed", run.stderr))
+
+
 def readme_batch_tests(place, infile, status):
     """README.txt's batch tests after a run of the given STATUS: the trap
     ("failed") fires on success only, its two forms ("succeeded") say
@@ -499,6 +574,9 @@ def checks() -> List[Check]:
               (r"examples\convert.bat long.bin long.vhd", "long.vhd", 1, -5, "gone")),
         Check("read-error", "convert.bat on a read error: -4 said, OUTFILE deleted", convert_bat,
               (r"examples\convert.bat Z:\proc\self\mem partial.vhd", "partial.vhd", 1, -4, "gone")),
+        # The module outgrows the limit part way: a disk that is full.
+        Check("write-error", "convert.bat on a write error: -6 said, OUTFILE deleted", convert_bat,
+              (r"examples\convert.bat examples\demo.bin full.vhd", "full.vhd", 1, -6, "gone", 8192)),
         Check("outfile-is-infile", "convert.bat with OUTFILE INFILE: -3 said, INFILE untouched", convert_bat,
               (r"examples\convert.bat same.bin same.bin", None, 1, -3, "untouched")),
         # bin2ram writes a \\?\ name, but a name with a ? is never deleted.
@@ -552,6 +630,10 @@ def checks() -> List[Check]:
         Check("readme-word-count", "README.txt's word count of examples\\demo.bin is bin2ram's", readme_word_count),
         Check("readme-redirect-outfile", "README.txt's \"> ram.vhd\": the status and the empty file it says",
               readme_redirect_outfile),
+        Check("readme-redirect-infile", "README.txt's \"> prog.bin\" and the two forms it gives instead",
+              readme_redirect_infile),
+        Check("readme-call-percent", "README.txt's call of convert.bat with a % in OUTFILE",
+              readme_call_percent),
 
         # INFILE, bin2ram's status
         Check("readme-batch-tests-success", "README.txt's batch tests after a success",

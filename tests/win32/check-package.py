@@ -185,13 +185,16 @@ def check_readme(raw, members, folder, version):
             fail("README.txt line %d gives a command for a fixed folder: %s" % (number, line.strip()))
 
     # Every file it names is in the zip, apart from the user's own files of
-    # its examples and the zip itself. A name with a folder is taken from the
-    # bin2ram folder, however the text reaches it (%B2R%\examples\...).
-    users = {"prog.bin", "ram.vhd", "my_tb.vhd", "errors.txt", folder + ".zip"}
+    # its examples (100.vhd: what call makes of 100%%.vhd) and the zip itself.
+    # A name with a folder is taken from the bin2ram folder, however the text
+    # reaches it (%B2R%\examples\...).
+    users = {"prog.bin", "ram.vhd", "my_tb.vhd", "errors.txt", "100.vhd", folder + ".zip"}
     basenames = {n.rsplit("/", 1)[-1] for n in members}
     kinds = r"bin|vhd|vhdl|txt|md|bat|cmd|ps1|exe|dll|cmake|sh|py|cpp|hpp|rc|manifest|zip|html|pdf|1"
     for match in re.finditer(r"[A-Za-z0-9_.:\\/-]*[A-Za-z0-9_]\.(?:%s)\b" % kinds, text):
         name = re.sub(r"^\.{2,}", "", match.group(0))  # the ellipsis of the progress text
+        if re.fullmatch(r"[0-9.]+", name):
+            continue  # a version, such as GHDL's 5.0.1
         path = re.sub(r"^.*\\%s\\|^[A-Za-z]:\\bin2ram\\|^\\" % re.escape(folder), "", name)
         path = path.replace("\\", "/").removeprefix("./")
         known = path in members if "/" in path else path in basenames or path in users

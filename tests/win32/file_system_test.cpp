@@ -2,10 +2,14 @@
 // identity records, where Wine's own records cannot show a fault (it gives
 // files of one drive one volume serial number), OUTFILE made a hard link to
 // INFILE after INFILE was opened, OUTFILE's share modes as other programs
-// meet them, and an INFILE whose identity cannot be read (run-unit.sh gives
+// meet them, an OUTFILE that another program holds told from standard output
+// by its name, and an INFILE whose identity cannot be read (run-unit.sh gives
 // the tests a standard input that Wine inherits from a Unix descriptor).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -217,5 +221,69 @@ TEST(OpenOutput, InfileWhoseIdentityCannotBeReadIsRefused)
     EXPECT_TRUE(new_exists);
     EXPECT_EQ(new_after, "");
 }
+
+// OUTFILE that another program holds open for writing without sharing it,
+// as cmd's "> FILE" does or as an editor may, cannot be opened; only its
+// name can then tell it from standard output. That lookup must not ask for
+// the file's data, which such a holder refuses, or a log that standard
+// output goes to would lose its progress.
+struct holder_case {
+    const char* name;
+    DWORD share;
+};
+
+void PrintTo(const holder_case& c, std::ostream* os) { *os << c.name; }
+
+class HeldOutfile : public ::testing::TestWithParam<holder_case> {};
+
+TEST_P(HeldOutfile, IsToldFromStandardOutputByItsName)
+{
+    const fs::path dir = temp_folder();
+    ASSERT_FALSE(dir.empty());
+    std::ofstream(dir / "prog.bin", std::ios::binary) << program;
+    const HANDLE held = CreateFileW((dir / "ram.vhd").c_str(), GENERIC_WRITE, GetParam().share, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    // Standard output on a log of its own, a file whose identity can be read;
+    // nothing may be printed until it is put back.
+    std::fflush(stdout);
+    const int saved = _dup(_fileno(stdout));
+    const int log = _wopen((dir / "log.txt").c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE);
+    const bool redirected = saved != -1 && log != -1 && _dup2(log, _fileno(stdout)) == 0;
+    if (log != -1)
+        _close(log);
+    std::FILE* in = open_input(dir / "prog.bin");
+    output_file out{output_status::opened, nullptr, sameness::unknown};
+    if (redirected && in != nullptr)
+        out = open_output(in, dir / "ram.vhd");
+    const sameness held_name = redirected ? standard_output_is_named(dir / "ram.vhd") : sameness::unknown;
+    const sameness log_name = redirected ? standard_output_is_named(dir / "log.txt") : sameness::unknown;
+    std::fflush(stdout);
+    if (saved != -1) {
+        _dup2(saved, _fileno(stdout));
+        _close(saved);
+    }
+    if (out.stream != nullptr)
+        std::fclose(out.stream);
+    if (in != nullptr)
+        std::fclose(in);
+    CloseHandle(held);
+    fs::remove_all(dir);
+
+    ASSERT_TRUE(redirected) << "standard output could not be put on a log";
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(out.status, output_status::cannot_open);
+    EXPECT_EQ(out.standard_output, sameness::distinct) << "the held OUTFILE was not told from the log";
+    EXPECT_EQ(held_name, sameness::distinct) << "the held OUTFILE's name was not told from the log";
+    EXPECT_EQ(log_name, sameness::same) << "the log's own name was not told as standard output";
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, HeldOutfile,
+                         ::testing::Values(holder_case{"sharing_reading", FILE_SHARE_READ},
+                                           holder_case{"sharing_nothing", 0}),
+                         [](const ::testing::TestParamInfo<holder_case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
