@@ -131,6 +131,18 @@ def team_group_writable(ctx: Ctx) -> None:
     os.chmod(team, 0o2775)
 
 
+def shared_folder(owner: str, mode: int) -> Callable[[Ctx], None]:
+    """A folder "shared" above PREFIX, of `owner` (root or the other user)
+    with `mode`, as /tmp or a team's folder is."""
+    def make(ctx: Ctx) -> None:
+        shared = os.path.join(ctx.top, "shared")
+        os.makedirs(shared)
+        uid = 0 if owner == "root" else int(subprocess.check_output(["id", "-u", owner]))
+        os.chown(shared, uid, int(subprocess.check_output(["id", "-g", OTHER])) if mode & 0o020 else -1)
+        os.chmod(shared, mode)
+    return make
+
+
 def folder_now_link(folder: str, copy: str) -> Callable[[Ctx], None]:
     """The install's folder moved away and a link to another folder put in its
     place; that folder holds copies of the install's files there."""
@@ -190,6 +202,14 @@ CASES = [
     Case("group-writable-prefix", "root's uninstall of a group-writable PREFIX where a member of the group "
          "planted the same: refused", "{top}/team", layout=team_group_writable, tamper=planted_symlink,
          succeeds=False, stays=WHOLE, other_user=True),
+    Case("group-writable-untouched", "root's uninstall below a folder that a group can write, untouched: "
+         "refused, as the group could have", "{top}/shared/p", layout=shared_folder("root", 0o2775),
+         succeeds=False, stays=WHOLE, other_user=True, says=("writable by its group or by others",)),
+    Case("sticky-folder-of-root", "below a folder of root's that anyone may write, with the sticky bit, as "
+         "/tmp: uninstalled", "{top}/shared/p", layout=shared_folder("root", 0o1777)),
+    Case("sticky-folder-of-another", "below a folder with the sticky bit that another user owns: refused",
+         "{top}/shared/p", layout=shared_folder(OTHER, 0o1777), succeeds=False, stays=WHOLE, other_user=True,
+         says=("belongs to the user",)),
     Case("doc-folder-now-link", "share/doc/bin2ram replaced by a link to a folder with the same LICENSE: the "
          "copy stays", "{top}/p", tamper=folder_now_link("share/doc/bin2ram", "docs"), succeeds=False,
          stays=("p/share/doc/bin2ram", "p/share/doc") + RECORD_KEPT, says=("symbolic link",)),
