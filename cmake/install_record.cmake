@@ -102,7 +102,8 @@ function(bin2ram_stat path out)
 endfunction()
 
 # bin2ram_lock(ROOT WHO): takes the lock of ROOT's record, whose folder is
-# there; it is held until the process ends. The lock file stays with the
+# there; it waits as long as another holds it (Ctrl-C ends the wait), and
+# holds it until the process ends. The lock file stays with the
 # install, 0644 as its other files. An uninstall removes it last, holding
 # it, so that one who waited for it holds a lock on a file of no name, no
 # lock any more (a newcomer makes the name anew): where /proc/self/fd shows
@@ -117,7 +118,7 @@ function(bin2ram_lock root who)
     file(TOUCH "${lock}")
     execute_process(COMMAND chmod 0644 -- "${lock}")
   endif()
-  file(LOCK "${lock}" GUARD PROCESS RESULT_VARIABLE status TIMEOUT 600)
+  file(LOCK "${lock}" GUARD PROCESS RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${who}: cannot lock ${lock}: ${status}")
   endif()
