@@ -168,6 +168,17 @@ def semicolon_line(ctx: Ctx) -> None:
     write_record(ctx, "p", lines[:2] + ["folder share;../outside/emptydir\n"] + lines[2:])
 
 
+def record_edit(edit: Callable[[str], str], outside: str = "") -> Callable[[Ctx], None]:
+    """The record's text changed by `edit`; `outside`, an empty folder of the
+    user's next to PREFIX, made first."""
+    def tamper(ctx: Ctx) -> None:
+        if outside:
+            os.makedirs(os.path.join(ctx.top, outside))
+        text = "".join(record_lines(ctx, "p"))
+        write_record(ctx, "p", [edit(text)])
+    return tamper
+
+
 def fifo_record(ctx: Ctx) -> None:
     record = os.path.join(ctx.top, "p", RECORD)
     os.remove(record)
@@ -239,6 +250,14 @@ CASES = [
          reinstall=True),
     Case("semicolon-line", "a record's folder line with a ';' that climbs out: refused", "{top}/p",
          tamper=semicolon_line, succeeds=False, stays=WHOLE, says=("refused the record",)),
+    Case("notfound-line", "a folder line climbing out with a name that CMake's if() takes as false: refused",
+         "{top}/p", tamper=record_edit(lambda t: t.replace("\nfolder ", "\nfolder ../outside/x-NOTFOUND\nfolder ", 1),
+                                       "outside/x-NOTFOUND"), succeeds=False, stays=WHOLE, says=("line 3",)),
+    Case("text-after-end", "a record with text after its end line: refused", "{top}/p",
+         tamper=record_edit(lambda t: t + "folder share"), succeeds=False, stays=WHOLE,
+         says=("refused the record",)),
+    Case("record-cut-mid-line", "a record cut within its end line: refused as cut short", "{top}/p",
+         tamper=record_edit(lambda t: t[:-2]), succeeds=False, stays=WHOLE, says=("cut short",)),
     Case("fifo-record", "a record that is a FIFO: refused at once", "{top}/p", tamper=fifo_record, succeeds=False,
          stays=WHOLE, says=("fifo",)),
     Case("folder-record", "a record that is a folder: refused", "{top}/p", tamper=folder_record, succeeds=False,
