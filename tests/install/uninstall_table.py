@@ -48,7 +48,7 @@ class Case(NamedTuple):
     succeeds: bool = True       # uninstall's status is 0
     stays: Tuple[str, ...] = ()  # entries the install made (or the tamper put) that remain
     says: Tuple[str, ...] = ()   # texts its output holds
-    other_user: bool = False
+    as_root: bool = False      # it gives folders to root or to the other user
     reinstall: bool = False      # install twice, the second time over the first
 
 
@@ -209,17 +209,17 @@ RECORD_KEPT = ("p/" + RECORD, "p/" + RECORD + ".lock", "p/share/bin2ram", "p/sha
 CASES = [
     Case("planted-folder-symlink", "root's uninstall of a PREFIX another user owns, who planted a link to an "
          "/etc and a record naming its passwd: refused", "{top}/team", layout=team_owned, tamper=planted_symlink,
-         succeeds=False, stays=WHOLE, other_user=True, says=("belongs to the user",)),
+         succeeds=False, stays=WHOLE, as_root=True, says=("belongs to the user",)),
     Case("group-writable-prefix", "root's uninstall of a group-writable PREFIX where a member of the group "
          "planted the same: refused", "{top}/team", layout=team_group_writable, tamper=planted_symlink,
-         succeeds=False, stays=WHOLE, other_user=True),
+         succeeds=False, stays=WHOLE, as_root=True),
     Case("group-writable-untouched", "root's uninstall below a folder that a group can write, untouched: "
          "refused, as the group could have", "{top}/shared/p", layout=shared_folder("root", 0o2775),
-         succeeds=False, stays=WHOLE, other_user=True, says=("writable by its group or by others",)),
+         succeeds=False, stays=WHOLE, as_root=True, says=("writable by its group or by others",)),
     Case("sticky-folder-of-root", "below a folder of root's that anyone may write, with the sticky bit, as "
-         "/tmp: uninstalled", "{top}/shared/p", layout=shared_folder("root", 0o1777)),
+         "/tmp: uninstalled", "{top}/shared/p", layout=shared_folder("root", 0o1777), as_root=True),
     Case("sticky-folder-of-another", "below a folder with the sticky bit that another user owns: refused",
-         "{top}/shared/p", layout=shared_folder(OTHER, 0o1777), succeeds=False, stays=WHOLE, other_user=True,
+         "{top}/shared/p", layout=shared_folder(OTHER, 0o1777), succeeds=False, stays=WHOLE, as_root=True,
          says=("belongs to the user",)),
     Case("doc-folder-now-link", "share/doc/bin2ram replaced by a link to a folder with the same LICENSE: the "
          "copy stays", "{top}/p", tamper=folder_now_link("share/doc/bin2ram", "docs"), succeeds=False,
@@ -337,7 +337,8 @@ def check(case: Case, ctx: Ctx) -> List[str]:
 def main(argv: List[str]) -> int:
     source, build = (os.path.abspath(a) for a in argv[1:3])
     wanted = argv[3:]
-    other = skip.all_of(skip.root("be another user who owns or can write the PREFIX"), skip.tool("setpriv"))
+    other = skip.all_of(skip.root("give folders to root and to another user, who plants files as that user"),
+                        skip.tool("setpriv"))
     failed = 0
     # A folder of the suite's own below /tmp, which only root can change:
     # a case folder below one that others can write would be refused, as
@@ -347,7 +348,7 @@ def main(argv: List[str]) -> int:
     for case in CASES:
         if wanted and case.id not in wanted:
             continue
-        why_not = other() if case.other_user else None
+        why_not = other() if case.as_root else None
         if why_not is not None:
             print(skip.line(why_not, case.id))
             failed += skip.fails(why_not)
