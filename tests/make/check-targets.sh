@@ -16,7 +16,7 @@
 #            install, the user's own file in it byte for byte, and an
 #            install under another PREFIX whole; there, a file the user
 #            changed since the install stays; a PREFIX the install made
-#            goes with it
+#            goes with it; a record that names a file by ".." is refused
 #   root     root's `make install` before any build, in a tree owned by
 #            someone else, leaves nothing in build/ that its owner cannot
 #            rebuild, install from or remove, and root's `make uninstall`
@@ -176,15 +176,16 @@ uninstall)
     run make uninstall PREFIX="$work/new/deep er" || fail "make uninstall PREFIX=$work/new/deep er failed"
     [ ! -e "$work/new" ] || fail "make uninstall left $work/new, which make install made: $(find "$work/new" | tr '\n' ' ')"
     # A record that names a file outside PREFIX, by "..", is not one that
-    # install wrote: the file stays though its bytes are those installed.
+    # install wrote: it is refused, and nothing goes, though the file's
+    # bytes are those installed.
     rm -rf "$work/forged" "$work/victim"
     run make install JOBS="$jobs" PREFIX="$work/forged" || fail "make install PREFIX=$work/forged failed"
     cp "$work/forged/share/doc/bin2ram/LICENSE" "$work/victim"
     printf 'file %s ../victim\n' "$(sha256sum "$work/victim" | cut -d' ' -f1)" \
         >>"$work/forged/share/bin2ram/install-manifest"
-    run make uninstall PREFIX="$work/forged" || fail "make uninstall PREFIX=$work/forged failed"
+    if run make uninstall PREFIX="$work/forged"; then fail "make uninstall of a record naming ../victim passed"; fi
     [ -f "$work/victim" ] || fail "make uninstall removed $work/victim, named by ../victim in the record"
-    [ ! -e "$work/forged" ] || fail "make uninstall left $work/forged: $(find "$work/forged" | tr '\n' ' ')"
+    [ -x "$work/forged/bin/bin2ram" ] || fail "make uninstall refused the record of $work/forged, yet removed its program"
     if run make uninstall PREFIX="$work/nothing here"; then fail "make uninstall where nothing was installed passed"; fi
     grep -qF "no record of an install of bin2ram" "$log" || fail "make uninstall where nothing was installed does not say so"
     echo "ok: make uninstall removes what make install put, after make clean, and nothing else"

@@ -1,0 +1,376 @@
+#!/usr/bin/env python3
+"""uninstall_table.py SOURCE_DIR BUILD_DIR [CASE...]
+
+`cmake --install` and cmake/uninstall.cmake (what `make install` and `make
+uninstall` run) on a table of cases, each in a folder of its own under
+a fresh folder in /tmp (TMPDIR): a PREFIX spelt in one of the ways users spell it, a record or a
+folder of the install tampered with (by another user where the case says
+so: then it needs root, and runs that user's steps through setpriv), a
+record that is no regular file or is cut short. Before the uninstall, the
+case folder is laid out with folders and files of the user's own (an empty
+folder, a copy of /etc's kind of file whose hash a forged record knows);
+after it, every entry of the case folder that the install did not make
+must be as it was, kind, mode, owner and bytes, and every entry that it
+made must be gone, unless the case says it stays.
+"""
+
+import hashlib
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+from typing import Callable, Dict, List, NamedTuple, Optional, Tuple
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import skip  # noqa: E402  (scripts/skip.py: the suite's one way to skip)
+
+RECORD = "share/bin2ram/install-manifest"
+OTHER = "nobody"  # the other user, who owns or can write what a case says
+
+
+class Ctx(NamedTuple):
+    top: str      # the case's folder, where make runs
+    build: str
+    source: str
+
+
+class Case(NamedTuple):
+    id: str
+    what: str
+    prefix: str                 # as given to install, relative to top or absolute under it ("{top}")
+    layout: Callable[[Ctx], None] = lambda c: None        # the user's own, before the install
+    tamper: Callable[[Ctx], None] = lambda c: None        # after the install, before the uninstall
+    uninstall_prefix: Optional[str] = None                # another spelling of the same PREFIX
+    destdir: str = ""
+    installs: bool = True       # False: install must refuse and write nothing
+    succeeds: bool = True       # uninstall's status is 0
+    stays: Tuple[str, ...] = ()  # entries the install made (or the tamper put) that remain
+    says: Tuple[str, ...] = ()   # texts its output holds
+    as_root: bool = False      # it gives folders to root or to the other user
+    reinstall: bool = False      # install twice, the second time over the first
+
+
+def sha256(path: str) -> str:
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def snapshot(top: str) -> Dict[str, str]:
+    """Every entry under top, as its kind, mode, owner and bytes (or link)."""
+    found = {}
+    for folder, dirs, files in os.walk(top):
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            st = os.lstat(path)
+            rel = os.path.relpath(path, top)
+            what = "%o %d" % (st.st_mode, st.st_uid)
+            if stat.S_ISLNK(st.st_mode):
+                what += " -> " + os.readlink(path)
+            elif stat.S_ISREG(st.st_mode):
+                what += " " + sha256(path)
+            found[rel] = what
+    return found
+
+
+def as_other(ctx: Ctx, *cmd: str) -> None:
+    subprocess.run(["setpriv", "--reuid", OTHER, "--regid", "nogroup", "--clear-groups"] + list(cmd),
+                   cwd=ctx.top, check=True)
+
+
+def mkdirs(*paths: str) -> Callable[[Ctx], None]:
+    def make(ctx: Ctx) -> None:
+        for p in paths:
+            os.makedirs(os.path.join(ctx.top, p), exist_ok=True)
+    return make
+
+
+def write(path: str, text: str) -> None:
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def etc_copy(ctx: Ctx) -> None:
+    """A folder like /etc, whose passwd file a forged record can name by hash."""
+    write(os.path.join(ctx.top, "etc", "passwd"), "root:x:0:0:root:/root:/bin/sh\n")
+
+
+def record_lines(ctx: Ctx, prefix: str) -> List[str]:
+    with open(os.path.join(ctx.top, prefix, RECORD)) as f:
+        return f.read().splitlines(keepends=True)
+
+
+def write_record(ctx: Ctx, prefix: str, lines: List[str]) -> None:
+    with open(os.path.join(ctx.top, prefix, RECORD), "w") as f:
+        f.writelines(lines)
+
+
+def planted_symlink(ctx: Ctx) -> None:
+    """The other user moves the install's share away and plants a share of
+    their own, with a link to the /etc copy and a record that names its
+    passwd by its hash, in the install's own words."""
+    as_other(ctx, "sh", "-c", 'cd team && mv share share.old && mkdir -p share/bin2ram && ln -s ../../etc share/etc && '
+             'printf "%s\\nabove 0\\nfile %s share/etc/passwd\\nend\\n" "$1" "$2" >share/bin2ram/install-manifest',
+             "sh", "# What `make install` put under this PREFIX; `make uninstall` reads it.",
+             sha256(os.path.join(ctx.top, "etc", "passwd")))
+
+
+def team_owned(ctx: Ctx) -> None:
+    etc_copy(ctx)
+    os.makedirs(os.path.join(ctx.top, "team"))
+    os.chown(os.path.join(ctx.top, "team"), int(subprocess.check_output(["id", "-u", OTHER])), -1)
+
+
+def team_group_writable(ctx: Ctx) -> None:
+    etc_copy(ctx)
+    team = os.path.join(ctx.top, "team")
+    os.makedirs(team)
+    os.chown(team, 0, int(subprocess.check_output(["id", "-g", OTHER])))
+    os.chmod(team, 0o2775)
+
+
+def shared_folder(owner: str, mode: int) -> Callable[[Ctx], None]:
+    """A folder "shared" above PREFIX, of `owner` (root or the other user)
+    with `mode`, as /tmp or a team's folder is."""
+    def make(ctx: Ctx) -> None:
+        shared = os.path.join(ctx.top, "shared")
+        os.makedirs(shared)
+        uid = 0 if owner == "root" else int(subprocess.check_output(["id", "-u", owner]))
+        os.chown(shared, uid, int(subprocess.check_output(["id", "-g", OTHER])) if mode & 0o020 else -1)
+        os.chmod(shared, mode)
+    return make
+
+
+def folder_now_link(folder: str, copy: str) -> Callable[[Ctx], None]:
+    """The install's folder moved away and a link to another folder put in its
+    place; that folder holds copies of the install's files there."""
+    def tamper(ctx: Ctx) -> None:
+        p = os.path.join(ctx.top, "p")
+        os.rename(os.path.join(p, folder), os.path.join(ctx.top, "moved"))
+        shutil.copytree(os.path.join(ctx.top, "moved"), os.path.join(ctx.top, copy), symlinks=True)
+        os.symlink(os.path.join(ctx.top, copy), os.path.join(p, folder))
+    return tamper
+
+
+def file_now_link(ctx: Ctx) -> None:
+    licence = os.path.join(ctx.top, "p", "share", "doc", "bin2ram", "LICENSE")
+    os.makedirs(os.path.join(ctx.top, "copy"))
+    shutil.copy(licence, os.path.join(ctx.top, "copy", "LICENSE"))
+    os.remove(licence)
+    os.symlink(os.path.join(ctx.top, "copy", "LICENSE"), licence)
+
+
+def semicolon_line(ctx: Ctx) -> None:
+    os.makedirs(os.path.join(ctx.top, "outside", "emptydir"))
+    lines = record_lines(ctx, "p")
+    write_record(ctx, "p", lines[:2] + ["folder share;../outside/emptydir\n"] + lines[2:])
+
+
+def record_edit(edit: Callable[[str], str], outside: str = "") -> Callable[[Ctx], None]:
+    """The record's text changed by `edit`; `outside`, an empty folder of the
+    user's next to PREFIX, made first."""
+    def tamper(ctx: Ctx) -> None:
+        if outside:
+            os.makedirs(os.path.join(ctx.top, outside))
+        text = "".join(record_lines(ctx, "p"))
+        write_record(ctx, "p", [edit(text)])
+    return tamper
+
+
+def fifo_record(ctx: Ctx) -> None:
+    record = os.path.join(ctx.top, "p", RECORD)
+    os.remove(record)
+    os.mkfifo(record, 0o644)
+
+
+def folder_record(ctx: Ctx) -> None:
+    record = os.path.join(ctx.top, "p", RECORD)
+    os.remove(record)
+    os.mkdir(record, 0o755)
+
+
+def cut_short(ctx: Ctx) -> None:
+    """The record as a full disk or a stopped install leaves it: the last
+    file lines and the end are not there."""
+    lines = record_lines(ctx, "p")
+    files = [i for i, line in enumerate(lines) if line.startswith("file ")]
+    write_record(ctx, "p", lines[:files[1]])
+
+
+# The install's entries that stay where the record's or a path's trust is
+# refused: all of them.
+WHOLE = ("*",)
+# Those that stay where the uninstall leaves something of the install: the
+# record, for a later run, with its folders.
+RECORD_KEPT = ("p/" + RECORD, "p/" + RECORD + ".lock", "p/share/bin2ram", "p/share", "p")
+
+CASES = [
+    Case("planted-folder-symlink", "root's uninstall of a PREFIX another user owns, who planted a link to an "
+         "/etc and a record naming its passwd: refused", "{top}/team", layout=team_owned, tamper=planted_symlink,
+         succeeds=False, stays=WHOLE, as_root=True, says=("belongs to the user",)),
+    Case("group-writable-prefix", "root's uninstall of a group-writable PREFIX where a member of the group "
+         "planted the same: refused", "{top}/team", layout=team_group_writable, tamper=planted_symlink,
+         succeeds=False, stays=WHOLE, as_root=True),
+    Case("group-writable-untouched", "root's uninstall below a folder that a group can write, untouched: "
+         "refused, as the group could have", "{top}/shared/p", layout=shared_folder("root", 0o2775),
+         succeeds=False, stays=WHOLE, as_root=True, says=("writable by its group or by others",)),
+    Case("sticky-folder-of-root", "below a folder of root's that anyone may write, with the sticky bit, as "
+         "/tmp: uninstalled", "{top}/shared/p", layout=shared_folder("root", 0o1777), as_root=True),
+    Case("sticky-folder-of-another", "below a folder with the sticky bit that another user owns: refused",
+         "{top}/shared/p", layout=shared_folder(OTHER, 0o1777), succeeds=False, stays=WHOLE, as_root=True,
+         says=("belongs to the user",)),
+    Case("doc-folder-now-link", "share/doc/bin2ram replaced by a link to a folder with the same LICENSE: the "
+         "copy stays", "{top}/p", tamper=folder_now_link("share/doc/bin2ram", "docs"), succeeds=False,
+         stays=("p/share/doc/bin2ram", "p/share/doc") + RECORD_KEPT, says=("symbolic link",)),
+    Case("man-folder-now-link", "share/man replaced by a link to a folder with the same man1/bin2ram.1: it and "
+         "man1 stay", "{top}/p", tamper=folder_now_link("share/man", "manpages"), succeeds=False,
+         stays=("p/share/man",) + RECORD_KEPT, says=("symbolic link",)),
+    Case("file-now-link", "the installed LICENSE replaced by a link to a copy of it: the link stays, named",
+         "{top}/p", tamper=file_now_link, succeeds=False,
+         stays=("p/share/doc/bin2ram/LICENSE", "p/share/doc/bin2ram", "p/share/doc") + RECORD_KEPT,
+         says=("Left: ", "LICENSE")),
+    Case("prefix-dot", "PREFIX u/p/. with u the user's, empty: u stays", "{top}/u/p/.", layout=mkdirs("u")),
+    Case("prefix-double-slash", "PREFIX p// with p the user's, empty: p stays, the rest goes", "{top}/p//",
+         layout=mkdirs("p")),
+    Case("prefix-relative", "a relative PREFIX, from the folder where make runs", "rel/p", layout=mkdirs("rel")),
+    Case("prefix-dot-dot", "PREFIX x/../p: no folder x is made, or left", "{top}/x/../p"),
+    Case("prefix-spelt-otherwise", "installed as p/, uninstalled as ./q/../p", "p/", uninstall_prefix="./q/../p"),
+    Case("destdir-spellings", "a relative DESTDIR with a trailing slash, PREFIX /usr//local/.", "/usr//local/.",
+         destdir="stage/", layout=mkdirs("stage/usr")),
+    Case("prefix-semicolon", "PREFIX a;b: install refuses it and writes nothing", "{top}/a;b", installs=False),
+    Case("prefix-newline", "PREFIX with a newline: install refuses it and writes nothing", "{top}/a\nb",
+         installs=False),
+    Case("prefix-existed-empty", "a PREFIX there, empty, before the install stays", "{top}/home/.local",
+         layout=mkdirs("home/.local")),
+    Case("prefix-made-deep", "a PREFIX made two folders deep goes with them", "{top}/new/deep er",
+         layout=mkdirs("mine")),
+    Case("reinstall", "an install over an earlier one keeps the folders that one made", "{top}/p",
+         reinstall=True),
+    Case("semicolon-line", "a record's folder line with a ';' that climbs out: refused", "{top}/p",
+         tamper=semicolon_line, succeeds=False, stays=WHOLE, says=("refused the record",)),
+    Case("notfound-line", "a folder line climbing out with a name that CMake's if() takes as false: refused",
+         "{top}/p", tamper=record_edit(lambda t: t.replace("\nfolder ", "\nfolder ../outside/x-NOTFOUND\nfolder ", 1),
+                                       "outside/x-NOTFOUND"), succeeds=False, stays=WHOLE, says=("line 3",)),
+    Case("text-after-end", "a record with text after its end line: refused", "{top}/p",
+         tamper=record_edit(lambda t: t + "folder share"), succeeds=False, stays=WHOLE,
+         says=("refused the record",)),
+    Case("record-cut-mid-line", "a record cut within its end line: refused as cut short", "{top}/p",
+         tamper=record_edit(lambda t: t[:-2]), succeeds=False, stays=WHOLE, says=("cut short",)),
+    Case("fifo-record", "a record that is a FIFO: refused at once", "{top}/p", tamper=fifo_record, succeeds=False,
+         stays=WHOLE, says=("fifo",)),
+    Case("folder-record", "a record that is a folder: refused", "{top}/p", tamper=folder_record, succeeds=False,
+         stays=WHOLE, says=("directory",)),
+    Case("record-cut-short", "a record cut short: refused, never uninstalled", "{top}/p", tamper=cut_short,
+         succeeds=False, stays=WHOLE, says=("cut short",)),
+]
+
+
+def run(cmd: List[str], cwd: str, env: Optional[Dict[str, str]] = None) -> Tuple[int, str]:
+    # A hang (a FIFO record) is a failure, not a stuck suite.
+    try:
+        proc = subprocess.run(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              text=True, timeout=120, preexec_fn=lambda: os.umask(0o022))
+    except subprocess.TimeoutExpired:
+        return -1, "(did not end within 120 s)"
+    return proc.returncode, proc.stdout
+
+
+def check(case: Case, ctx: Ctx) -> List[str]:
+    faults = []
+    prefix = case.prefix.replace("{top}", ctx.top)
+    env = dict(os.environ)
+    env.pop("DESTDIR", None)
+    if case.destdir:
+        env["DESTDIR"] = case.destdir
+    case.layout(ctx)
+    before_install = snapshot(ctx.top)
+    install = ["cmake", "--install", ctx.build, "--prefix", prefix]
+    status, out = run(install, ctx.top, env)
+    if case.reinstall and status == 0:
+        status, out = run(install, ctx.top, env)
+    if not case.installs:
+        if status == 0:
+            faults.append("install of PREFIX %r passed, expected a refusal" % prefix)
+        if snapshot(ctx.top) != before_install:
+            faults.append("the refused install wrote: %s" % sorted(set(snapshot(ctx.top)) - set(before_install)))
+        return faults
+    if status != 0:
+        return ["install failed (%d):\n%s" % (status, out)]
+    made = set(snapshot(ctx.top)) - set(before_install)
+    case.tamper(ctx)
+    before = snapshot(ctx.top)
+    uninstall = ["cmake", "-DPREFIX=" + (case.uninstall_prefix or prefix), "-DDESTDIR=" + case.destdir,
+                 "-P", os.path.join(ctx.source, "cmake", "uninstall.cmake")]
+    status, out = run(uninstall, ctx.top, env)
+    after = snapshot(ctx.top)
+    if (status == 0) != case.succeeds:
+        faults.append("uninstall exited %d, expected %s" % (status, "0" if case.succeeds else "not 0"))
+    # CMake wraps an error's lines.
+    flat = " ".join(out.split())
+    for text in case.says:
+        if text not in flat:
+            faults.append("uninstall does not say %r" % text)
+    if status == 0 and "uninstalled" not in out:
+        faults.append("uninstall exited 0 without saying bin2ram is uninstalled")
+    if status != 0 and "is uninstalled from" in out:
+        faults.append("uninstall failed, yet says bin2ram is uninstalled")
+    for path, what in sorted(before.items()):
+        if path in made:
+            continue
+        if after.get(path) != what:
+            faults.append("%s, no entry of the install, is now %s (was %s)" % (path, after.get(path, "gone"), what))
+    stays = made if case.stays == WHOLE else set(case.stays)
+    for path in sorted(made):
+        if path not in before:
+            continue  # the case's tampering took it away
+        if path in stays and path not in after:
+            faults.append("%s, of the install, is gone; the case keeps it" % path)
+        if path not in stays and path in after:
+            faults.append("%s, made by the install, is left" % path)
+    if faults:
+        faults.append("uninstall said:\n" + out)
+    return faults
+
+
+def main(argv: List[str]) -> int:
+    source, build = (os.path.abspath(a) for a in argv[1:3])
+    wanted = argv[3:]
+    other = skip.all_of(skip.root("give folders to root and to another user, who plants files as that user"),
+                        skip.tool("setpriv"))
+    failed = 0
+    # A folder of the suite's own below /tmp, which only root can change:
+    # a case folder below one that others can write would be refused, as
+    # it should be, wherever the tree is.
+    work = tempfile.mkdtemp(prefix="bin2ram-uninstall-")
+    os.chmod(work, 0o755)
+    for case in CASES:
+        if wanted and case.id not in wanted:
+            continue
+        why_not = other() if case.as_root else None
+        if why_not is not None:
+            print(skip.line(why_not, case.id))
+            failed += skip.fails(why_not)
+            continue
+        top = os.path.join(work, case.id)
+        if os.path.lexists(top):
+            subprocess.run(["chmod", "-R", "u+rwx", top])
+            shutil.rmtree(top)
+        os.makedirs(top)
+        os.chmod(top, 0o755)
+        faults = check(case, Ctx(top, build, source))
+        print("%s: %s: %s" % ("FAIL" if faults else "ok", case.id, case.what))
+        for fault in faults:
+            print("    " + fault.replace("\n", "\n    "))
+        failed += bool(faults)
+    if failed:
+        print("the case folders stay in " + work)
+    else:
+        subprocess.run(["chmod", "-R", "u+rwx", work])
+        shutil.rmtree(work)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
