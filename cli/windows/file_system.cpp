@@ -27,8 +27,9 @@ namespace {
 // a Unix descriptor (standard output sent to a file by a Unix shell) the
 // file's index with a volume serial of 0, while a handle opened by name on
 // that file has the volume's serial; and a volume may have a serial of 0 of
-// its own, which then every handle on it shows. One serial of 0 beside
-// another is therefore no other volume: the files cannot be told apart.
+// its own, which then every handle on it shows. A serial of 0 beside
+// another serial therefore says nothing of the volume: the files cannot be
+// told apart.
 sameness by_volume(ULONGLONG volume_a, ULONGLONG volume_b)
 {
     if (volume_a == volume_b)
@@ -104,6 +105,8 @@ bool file_type_of(HANDLE file, DWORD& type)
     return type != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
 }
 
+// The answer of the record comparisons (file_identity.hpp) in the terms of
+// compare_files.
 identity identity_of(sameness answer)
 {
     if (answer == sameness::same)
