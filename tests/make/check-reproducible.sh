@@ -94,7 +94,6 @@ echo "built by $(id -un) under umask 022 and by $(other id -un) under umask 077:
 sha256sum "$deb_one" "$deb_two" "$zip_one" "$zip_two"
 python3 "$here/archive_modes.py" "$deb_two" "$zip_two"
 cmp "$deb_one" "$deb_two" || fail "the two copies of the tree give different .deb files"
-cmp "$zip_one" "$zip_two" || fail "the two copies of the tree give different zip files"
 for build in "other build" "$work/elsewhere/b"; do
     deb=$(make_in "$one" deb 022 env "BUILD=$build")
     case $deb in
@@ -106,6 +105,7 @@ for build in "other build" "$work/elsewhere/b"; do
     sha256sum "$deb_one" "$deb"
     cmp "$deb_one" "$deb" || fail "make deb BUILD='$build' gives another .deb than the default BUILD"
 done
+cmp "$zip_one" "$zip_two" || fail "the two copies of the tree give different zip files"
 check_times "$changelog_time" "$deb_one" "$zip_one"
 # lintian's man page check leaves man-db's scratch files in TMPDIR.
 mkdir -p "$work/tmp"
