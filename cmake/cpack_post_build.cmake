@@ -148,7 +148,9 @@ endfunction()
 # What the staged tree ROOT takes once installed, in KiB, as dpkg-gencontrol
 # reckons it: each file's size rounded up to a KiB, and one for each folder.
 function(bin2ram_installed_size root out)
+  # The tree beside CPack's control files: /usr and all below it.
   file(GLOB_RECURSE entries LIST_DIRECTORIES true "${root}/usr/*")
+  list(APPEND entries "${root}/usr")
   set(total 0)
   foreach(entry IN LISTS entries)
     if(IS_SYMLINK "${entry}" OR IS_DIRECTORY "${entry}")
