@@ -65,11 +65,16 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
   include(CPack)
 elseif(BIN2RAM_DEB)
-  # The tree's path must not reach the program (through the debug info its
-  # build id is made from) wherever make deb runs: dpkg-buildflags maps it
-  # to "." only where it holds no space or quote, this always.
+  # Neither the tree's path nor the build folder's may reach the program
+  # (through the debug info its build id is made from), wherever the tree
+  # lies and whatever BUILD is called: dpkg-buildflags maps the tree to "."
+  # only where its path holds no space or quote, this always. The build
+  # folder, the compiler's current folder (DW_AT_comp_dir), becomes the one
+  # that `make deb` uses by default; of two maps that fit a path, the last
+  # one given is taken, so this one wins inside the tree.
   foreach(target bin2ram bin2ram_cli bin2ram_image)
-    target_compile_options(${target} PRIVATE "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
+    target_compile_options(${target} PRIVATE "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
+                                             "-ffile-prefix-map=${PROJECT_BINARY_DIR}=./build/deb")
   endforeach()
   find_program(BIN2RAM_GZIP gzip REQUIRED)
   # lintian wants both compressed at the highest level and without a time

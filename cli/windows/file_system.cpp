@@ -22,18 +22,40 @@ bool has_file_id(const FILE_ID_INFO& id)
     return std::memcmp(&id.FileId, &none, sizeof none) != 0;
 }
 
-bool same_file_id(const FILE_ID_INFO& a, const FILE_ID_INFO& b)
+namespace {
+
+// For one id or index in two records. Wine gives a handle that it made from
+// a Unix descriptor (standard output sent to a file by a Unix shell) the
+// file's index with a volume serial of 0, while a handle opened by name on
+// that file has the volume's serial; and a volume may have a serial of 0 of
+// its own, which then every handle on it shows. A serial of 0 beside
+// another serial therefore says nothing of the volume: the files cannot be
+// told apart.
+sameness by_volume(ULONGLONG volume_a, ULONGLONG volume_b)
 {
-    return has_file_id(a) && a.VolumeSerialNumber == b.VolumeSerialNumber &&
-           std::memcmp(&a.FileId, &b.FileId, sizeof a.FileId) == 0;
+    if (volume_a == volume_b)
+        return sameness::same;
+    return volume_a == 0 || volume_b == 0 ? sameness::unknown : sameness::distinct;
 }
 
-bool same_file_index(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
+}  // namespace
+
+sameness same_file_id(const FILE_ID_INFO& a, const FILE_ID_INFO& b)
 {
-    if (a.nFileIndexHigh == 0 && a.nFileIndexLow == 0)
-        return false;
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
+    if (!has_file_id(a) || !has_file_id(b))
+        return sameness::unknown;
+    if (std::memcmp(&a.FileId, &b.FileId, sizeof a.FileId) != 0)
+        return sameness::distinct;
+    return by_volume(a.VolumeSerialNumber, b.VolumeSerialNumber);
+}
+
+sameness same_file_index(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
+{
+    if ((a.nFileIndexHigh == 0 && a.nFileIndexLow == 0) || (b.nFileIndexHigh == 0 && b.nFileIndexLow == 0))
+        return sameness::unknown;
+    if (a.nFileIndexHigh != b.nFileIndexHigh || a.nFileIndexLow != b.nFileIndexLow)
+        return sameness::distinct;
+    return by_volume(a.dwVolumeSerialNumber, b.dwVolumeSerialNumber);
 }
 
 // WideCharToMultiByte with no flags converts as Windows makes the ANSI
@@ -79,9 +101,10 @@ bool file_type_of(HANDLE file, DWORD& type)
 
 // Files on disk only: a device (NUL, CON) may be both names, and Wine gives
 // NUL a file id. Every system answers GetFileInformationByHandle for a file
-// on disk; one that does not is a file that cannot be told (under Wine, a
-// handle inherited from a Unix descriptor). The 128-bit id is used where
-// the system and the file system give one.
+// on disk; one that does not is a file that cannot be told (under Wine 8, a
+// handle inherited from a Unix descriptor; Wine 10 answers for it, with a
+// volume serial of 0). The 128-bit id is used where the system and the file
+// system give one.
 sameness compare_files(HANDLE a, HANDLE b)
 {
     DWORD type_a = 0;
@@ -100,8 +123,8 @@ sameness compare_files(HANDLE a, HANDLE b)
     if (GetFileInformationByHandleEx(a, FileIdInfo, &id_a, sizeof id_a) != 0 &&
         GetFileInformationByHandleEx(b, FileIdInfo, &id_b, sizeof id_b) != 0 && has_file_id(id_a) &&
         has_file_id(id_b))
-        return same_file_id(id_a, id_b) ? sameness::same : sameness::distinct;
-    return same_file_index(info_a, info_b) ? sameness::same : sameness::distinct;
+        return same_file_id(id_a, id_b);
+    return same_file_index(info_a, info_b);
 }
 
 // Standard output against an open handle; none at all is no file.

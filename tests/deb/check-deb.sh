@@ -67,6 +67,13 @@ LIST
         got=$(dpkg-deb -f "$deb" "$name")
         [ "$got" = "$want" ] || fail "the package's $name is \"$got\", expected \"$want\""
     done
+    # Installed-Size as dpkg-gencontrol reckons it from what the package
+    # holds: each file's size in KiB, rounded up, and one for each folder.
+    # A figure of the file system that the build lay on (a folder's own
+    # size) would make the package differ between ext4 and tmpfs.
+    reckoned=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ { kib += 1; next } { kib += int(($3 + 1023) / 1024) } END { print kib }')
+    installed=$(dpkg-deb -f "$deb" Installed-Size)
+    [ "$installed" = "$reckoned" ] || fail "the package's Installed-Size is $installed, expected $reckoned"
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
     for lib in libc6 libstdc++6; do

@@ -8,10 +8,11 @@ import os
 import sys
 from typing import List
 
-from harness import (DEMO, HERE, KEEP, LINUX, MSG_IN, MSG_OUT, MSG_READ, MSG_SAME, MSG_WRITE, NOTHING, WIN, Case,
-                     Ctx, demo_words, in_namespace, progress, redirect, skip, too_many, with_demo_bin, write)
+from harness import (DEMO, HERE, KEEP, LINUX, MSG_IN, MSG_OUT, MSG_READ, MSG_SAME, MSG_WRITE, NOTHING, SH, WIN,
+                     Case, Ctx, demo_words, in_namespace, progress, redirect, skip, too_many, with_demo_bin, write)
 from inputs import bin_file, words16
 from layout import LOAD_WORDS
+from platforms import drive_c_folder, wine_tells_redirected_file
 from probes import append_only, private_dev, set_append_only
 
 
@@ -303,26 +304,54 @@ def dead_pipe_cases() -> List[Case]:
 
 
 def wine_standard_output_cases() -> List[Case]:
-    """Standard output redirected by a Unix shell under Wine: the handle Wine
-    makes of the descriptor gives no file information, so whether it is
-    INFILE or OUTFILE cannot be told, and the progress is left out, also when
-    it is another file. Not a word of it may land in OUTFILE. (cmd's own
-    redirections, which give full handles, are run by
-    tests/win32/check-convert.py.)"""
+    """Standard output redirected by a Unix shell under Wine. Wine 8 gives the
+    handle it makes of the descriptor no file information; Wine 10 gives the
+    file's index with a volume serial of 0, where a handle opened by name has
+    the volume's serial. Whether that file is INFILE or OUTFILE cannot be
+    told either way, and the progress is left out: not a word of it may land
+    in OUTFILE, or in INFILE. Another file gets the progress where Wine tells
+    its index (file_index_probe.exe says), none where it cannot. Each run is
+    made in the case's folder and on drive C:, whose serial Wine never gives
+    as 0 (the case's folder may lie on a file system where it does, which
+    would hide the difference). (cmd's own redirections, which give full
+    handles, are run by tests/win32/check-convert.py.)"""
     cases: List[Case] = []
-    for cid, how, shown in (("wine-stdout-outfile", ">", "a Unix >"),
-                            ("wine-stdout-outfile-append", ">>", "a Unix >> (append)")):
-        def setup(d):
-            write(os.path.join(d, "demo.bin"), DEMO.bin)
-            write(os.path.join(d, "ram.vhd"), KEEP)
+    for where, folder, shown_where in (("", "", "its folder"), ("-drive-c", "c", "drive C:")):
+        def setup(d, folder=folder):
+            if folder:
+                os.symlink(drive_c_folder_of(d), os.path.join(d, folder))
+            write(os.path.join(d, folder, "demo.bin"), DEMO.bin)
+            write(os.path.join(d, folder, "ram.vhd"), KEEP)
             return ["demo.bin", "ram.vhd"]
 
-        cases.append(Case(cid, "standard output as OUTFILE by %s under Wine: the module alone" % shown,
-                          setup, 1, NOTHING, NOTHING, outfile="ram.vhd", words=demo_words,
-                          wrapper=redirect(how, "ram.vhd"), only=WIN))
+        def inside(wrapper, folder=folder):
+            return ("sh", os.path.join(SH, "in-folder.sh"), folder) + wrapper if folder else wrapper
+
+        for cid, how, target, shown in (("wine-stdout-outfile", ">", "ram.vhd", "OUTFILE by a Unix >"),
+                                        ("wine-stdout-outfile-append", ">>", "ram.vhd",
+                                         "OUTFILE by a Unix >> (append)"),
+                                        ("wine-stdout-infile-append", ">>", "demo.bin",
+                                         "INFILE by a Unix >> (append)")):
+            cases.append(Case(cid + where, "standard output as %s under Wine, in %s: the module alone"
+                              % (shown, shown_where), setup, 1, NOTHING, NOTHING,
+                              outfile=os.path.join(folder, "ram.vhd"), shown_outfile="ram.vhd", words=demo_words,
+                              untouched=lambda d, folder=folder: {os.path.join(folder, "demo.bin"): DEMO.bin},
+                              wrapper=inside(redirect(how, target)), only=WIN))
+
+    def other_file(c: Ctx) -> bytes:
+        return progress(6, "demo.bin", "ram.vhd") if wine_tells_redirected_file(c.exe, c.platform) else b""
+
     cases.append(Case("wine-stdout-other-file",
-                      "standard output as another file by a Unix > under Wine: cannot be told, no progress",
+                      "standard output as another file by a Unix > under Wine: the progress where Wine tells"
+                      " the file, none where it cannot",
                       with_demo_bin("demo.bin", ["demo.bin", "ram.vhd"]), 1, NOTHING, NOTHING,
-                      outfile="ram.vhd", words=demo_words, written=lambda c: {"log.txt": b""},
+                      outfile="ram.vhd", words=demo_words, written=lambda c: {"log.txt": other_file(c)},
                       wrapper=redirect(">", "log.txt"), only=WIN))
     return cases
+
+
+def drive_c_folder_of(d: str) -> str:
+    """A folder of the case's own on drive C:, named after its folder."""
+    folder = os.path.join(drive_c_folder(), os.path.basename(d))
+    os.mkdir(folder)
+    return folder

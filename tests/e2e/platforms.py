@@ -112,6 +112,23 @@ def dos_path(unix_path: str) -> str:
 
 
 DRIVE_C: List[tempfile.TemporaryDirectory] = []
+TELLS: List[bool] = []
+
+
+def wine_tells_redirected_file(exe: str, p: Platform) -> bool:
+    """Whether Wine gives a standard output that a Unix shell sent to a file
+    the file's index, as Wine 10 does and Wine 8 does not: asked once, of
+    tests/win32/file_index_probe.cpp beside the program `exe`."""
+    if not TELLS:
+        probe = os.path.join(os.path.dirname(exe), "file_index_probe.exe")
+        with tempfile.TemporaryFile() as out:
+            status = subprocess.run(p.runner + [probe], stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.DEVNULL, env=dict(os.environ, **p.env), timeout=120).returncode
+        if status not in (0, 1):
+            raise RuntimeError("%s exited %d: it cannot say what Wine tells of a redirected standard output"
+                               % (probe, status))
+        TELLS.append(status == 0)
+    return TELLS[0]
 
 
 def drive_c_folder() -> str:

@@ -13,6 +13,9 @@
 #     when the caller is root (otherwise by the caller too). In the packages
 #     of that one, folders are 0755, files 0644, the program 0755, all
 #     owned by root, and lintian finds nothing to warn of in its .deb;
+#   - `make deb` with BUILD named otherwise (a name with a space, a folder
+#     outside the copy) gives the same .deb: the build folder's path
+#     reaches neither the debug info nor the build id made from it;
 #   - a SOURCE_DATE_EPOCH of the caller's is kept, and at the tree's time a
 #     copy gives the tree's own packages.
 # Everything runs nine hours east of UTC: the zip stores local times, and
@@ -91,6 +94,17 @@ echo "built by $(id -un) under umask 022 and by $(other id -un) under umask 077:
 sha256sum "$deb_one" "$deb_two" "$zip_one" "$zip_two"
 python3 "$here/archive_modes.py" "$deb_two" "$zip_two"
 cmp "$deb_one" "$deb_two" || fail "the two copies of the tree give different .deb files"
+for build in "other build" "$work/elsewhere/b"; do
+    deb=$(make_in "$one" deb 022 env "BUILD=$build")
+    case $deb in
+    /*) ;;
+    *) deb=$one/$deb ;;
+    esac
+    [ -f "$deb" ] || fail "make deb BUILD='$build' says it wrote $deb, which is not there"
+    echo "make deb with the default BUILD and with BUILD='$build':"
+    sha256sum "$deb_one" "$deb"
+    cmp "$deb_one" "$deb" || fail "make deb BUILD='$build' gives another .deb than the default BUILD"
+done
 cmp "$zip_one" "$zip_two" || fail "the two copies of the tree give different zip files"
 check_times "$changelog_time" "$deb_one" "$zip_one"
 # lintian's man page check leaves man-db's scratch files in TMPDIR.

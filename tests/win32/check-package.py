@@ -123,6 +123,10 @@ def check_zip(zip_path, source, version):
     outside = [n for n in z.namelist() if not n.startswith(folder + "/")]
     if outside:
         fail("entries outside the folder %s/: %s" % (folder, outside))
+    # In the order of their names, whatever order the file system the zip
+    # was packed on lists the staged folders in (cmake/cpack_post_build.cmake).
+    if z.namelist() != sorted(z.namelist()):
+        fail("the zip's entries are not in the order of their names: %s" % z.namelist())
     names = sorted(n[len(folder) + 1:] for n in z.namelist() if not n.endswith("/"))
     print("zip: %s/ holding %s" % (folder, " ".join(names)))
     want = ["LICENSE.txt", "README.txt", "bin2ram.exe", "examples/convert.bat", "examples/demo.bin"]

@@ -16,14 +16,20 @@ unpacked=$dir/package-check
 rm -rf "$unpacked"
 python3 -m zipfile -e "$zip" "$unpacked"
 exe=$unpacked/bin2ram-$version-win32/bin2ram.exe
-headers=$(i686-w64-mingw32-objdump -p "$exe")
-echo "$headers" | grep -q 'file format pei-i386' || { echo "FAIL: $exe is not PE32 (i386)"; exit 1; }
-echo "$headers" | grep -q 'Subsystem.*(Windows CUI)' || { echo "FAIL: $exe is not a console program"; exit 1; }
+# objdump's report in a file, read by each check in turn: a pipe from echo
+# into grep -q, which stops at its first match, makes echo fail.
+headers=$dir/package-headers.txt
+i686-w64-mingw32-objdump -p "$exe" >"$headers"
+grep -q 'file format pei-i386' "$headers" || { echo "FAIL: $exe is not PE32 (i386)"; exit 1; }
+grep -q 'Subsystem.*(Windows CUI)' "$headers" || { echo "FAIL: $exe is not a console program"; exit 1; }
 # objdump lists the DllCharacteristics flags one to a line below the value.
-flags=$(echo "$headers" | sed -n '/^DllCharacteristics/,/^[A-Za-z]/p')
+flags=$(sed -n '/^DllCharacteristics/,/^[A-Za-z]/p' "$headers")
 echo "$flags"
-echo "$flags" | grep -qw TERMINAL_SERVICE_AWARE || { echo "FAIL: $exe is not TERMINAL_SERVER_AWARE"; exit 1; }
-dlls=$(echo "$headers" | sed -n 's/.*DLL Name: //p')
+case $flags in
+*TERMINAL_SERVICE_AWARE*) ;;
+*) echo "FAIL: $exe is not TERMINAL_SERVER_AWARE"; exit 1 ;;
+esac
+dlls=$(sed -n 's/.*DLL Name: //p' "$headers")
 # shellcheck disable=SC2086
 echo "imports:" $dlls
 for dll in $dlls; do
@@ -32,7 +38,14 @@ for dll in $dlls; do
     *) echo "FAIL: $exe needs $dll"; exit 1 ;;
     esac
 done
-# The functions it imports, one a line: objdump's rows of address, hint, name.
-echo "$headers" | awk '$1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ && NF == 3 { print $3 }' >"$dir/package-imports.txt"
+# The functions it imports, one a line. Each DLL's rows follow a line that
+# names their columns, up to an empty line; the name's column is where that
+# line has Member-Name: binutils 2.38 writes "vma: Hint/Ord Member-Name
+# Bound-To" (address, decimal hint, name), binutils 2.44 "vma: Ordinal Hint
+# Member-Name Bound-To" (address, <none>, hexadecimal hint, name).
+awk '/^[[:space:]]*vma:.*Member-Name/ { name = 0; for (i = 1; i <= NF; i++) if ($i == "Member-Name") name = i; next }
+     NF == 0 { name = 0; next }
+     name && $1 ~ /^[0-9a-f]+$/ && NF >= name { print $name }' "$headers" >"$dir/package-imports.txt"
+[ -s "$dir/package-imports.txt" ] || { echo "FAIL: no imported function found in objdump's report ($headers)"; exit 1; }
 python3 "$here/check-package.py" --zip "$zip" --exe "$exe" --source "$src" --version "$version" \
     --imports "$dir/package-imports.txt"

@@ -3,8 +3,10 @@
 // files of one drive one volume serial number), OUTFILE made a hard link to
 // INFILE after INFILE was opened, OUTFILE's share modes as other programs
 // meet them, an OUTFILE that another program holds told from standard output
-// by its name, and an INFILE whose identity cannot be read (run-unit.sh gives
-// the tests a standard input that Wine inherits from a Unix descriptor).
+// by its name, an INFILE whose identity cannot be read (a stand-in for the
+// one system call, below), and standard input that a Unix shell redirected
+// from OUTFILE (run-unit.sh), which Wine 8 gives no file information and
+// Wine 10 its file index with a volume serial of 0.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,6 +23,50 @@
 
 #include "file_system.hpp"
 #include "windows/file_identity.hpp"
+
+static void PrintTo(sameness answer, std::ostream* os)
+{
+    *os << (answer == sameness::same ? "same" : answer == sameness::distinct ? "distinct" : "unknown");
+}
+
+static void PrintTo(output_status status, std::ostream* os)
+{
+    *os << (status == output_status::opened ? "opened"
+            : status == output_status::cannot_open ? "cannot_open"
+                                                   : "same_as_input");
+}
+
+namespace {
+
+// GetFileInformationByHandle fails for this handle alone, as a file system
+// or a Wine that gives no file information would; null for none. The
+// program reaches kernel32's functions through their import pointers, and
+// the linker takes the definition of the pointer below before the import
+// library's: a stand-in at link time, with the program's code unchanged.
+HANDLE unreadable = nullptr;
+
+BOOL WINAPI file_information(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info)
+{
+    if (file != nullptr && file == unreadable) {
+        SetLastError(ERROR_INVALID_FUNCTION);
+        return FALSE;
+    }
+    // void (*)() first: a cast from it to any function type is a plain one.
+    static const auto real = reinterpret_cast<decltype(&GetFileInformationByHandle)>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFileInformationByHandle")));
+    return real(file, info);
+}
+
+}  // namespace
+
+#ifdef _WIN64
+extern "C" decltype(&GetFileInformationByHandle) file_information_import __asm__(
+    "__imp_GetFileInformationByHandle");
+#else
+extern "C" decltype(&GetFileInformationByHandle) file_information_import __asm__(
+    "__imp__GetFileInformationByHandle@8");
+#endif
+decltype(&GetFileInformationByHandle) file_information_import = file_information;
 
 namespace {
 
@@ -48,7 +94,7 @@ struct id_case {
     const char* name;
     FILE_ID_INFO a;
     FILE_ID_INFO b;
-    bool same;
+    sameness same;
 };
 
 void PrintTo(const id_case& c, std::ostream* os) { *os << c.name; }
@@ -62,22 +108,32 @@ TEST_P(FileId, OneFileIsItsVolumeAndItsId)
     EXPECT_EQ(same_file_id(c.b, c.a), c.same);
 }
 
+// A volume serial of 0 is what Wine 10 gives a handle made from a Unix
+// descriptor, beside the real serial of the same file opened by name.
 INSTANTIATE_TEST_SUITE_P(
     Rules, FileId,
-    ::testing::Values(id_case{"same", id_record(7, 1, 2), id_record(7, 1, 2), true},
-                      id_case{"same_id_on_another_volume", id_record(7, 1, 2), id_record(8, 1, 2), false},
-                      id_case{"another_id_in_its_high_bytes", id_record(7, 1, 2), id_record(7, 1, 3), false},
-                      id_case{"another_id_in_its_low_bytes", id_record(7, 1, 2), id_record(7, 4, 2), false},
-                      id_case{"zero_id_names_no_file", id_record(7, 0, 0), id_record(7, 0, 0), false},
-                      // ReFS may give an id whose low 8 bytes are zero: still an id.
-                      id_case{"zero_low_bytes_are_still_an_id", id_record(7, 0, 2), id_record(7, 0, 2), true}),
+    ::testing::Values(
+        id_case{"same", id_record(7, 1, 2), id_record(7, 1, 2), sameness::same},
+        id_case{"same_id_on_another_volume", id_record(7, 1, 2), id_record(8, 1, 2), sameness::distinct},
+        id_case{"another_id_in_its_high_bytes", id_record(7, 1, 2), id_record(7, 1, 3), sameness::distinct},
+        id_case{"another_id_in_its_low_bytes", id_record(7, 1, 2), id_record(7, 4, 2), sameness::distinct},
+        id_case{"zero_id_names_no_file", id_record(7, 0, 0), id_record(7, 0, 0), sameness::unknown},
+        id_case{"zero_id_beside_an_id", id_record(7, 0, 0), id_record(7, 1, 2), sameness::unknown},
+        // ReFS may give an id whose low 8 bytes are zero: still an id.
+        id_case{"zero_low_bytes_are_still_an_id", id_record(7, 0, 2), id_record(7, 0, 2), sameness::same},
+        id_case{"same_id_serial_zero_beside_a_real_one", id_record(0, 1, 2), id_record(7, 1, 2), sameness::unknown},
+        id_case{"another_id_serial_zero_beside_a_real_one", id_record(0, 1, 2), id_record(7, 1, 3),
+                sameness::distinct},
+        // A volume whose serial is 0 for every handle on it.
+        id_case{"same_id_serial_zero_on_both", id_record(0, 1, 2), id_record(0, 1, 2), sameness::same},
+        id_case{"another_id_serial_zero_on_both", id_record(0, 1, 2), id_record(0, 4, 2), sameness::distinct}),
     [](const ::testing::TestParamInfo<id_case>& info) { return std::string(info.param.name); });
 
 struct index_case {
     const char* name;
     BY_HANDLE_FILE_INFORMATION a;
     BY_HANDLE_FILE_INFORMATION b;
-    bool same;
+    sameness same;
 };
 
 void PrintTo(const index_case& c, std::ostream* os) { *os << c.name; }
@@ -93,11 +149,20 @@ TEST_P(FileIndex, OneFileIsItsVolumeAndItsIndex)
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, FileIndex,
-    ::testing::Values(index_case{"same", index_record(7, 1, 2), index_record(7, 1, 2), true},
-                      index_case{"same_index_on_another_volume", index_record(7, 1, 2), index_record(8, 1, 2), false},
-                      index_case{"another_high_index", index_record(7, 1, 2), index_record(7, 3, 2), false},
-                      index_case{"another_low_index", index_record(7, 1, 2), index_record(7, 1, 3), false},
-                      index_case{"zero_index_names_no_file", index_record(7, 0, 0), index_record(7, 0, 0), false}),
+    ::testing::Values(
+        index_case{"same", index_record(7, 1, 2), index_record(7, 1, 2), sameness::same},
+        index_case{"same_index_on_another_volume", index_record(7, 1, 2), index_record(8, 1, 2), sameness::distinct},
+        index_case{"another_high_index", index_record(7, 1, 2), index_record(7, 3, 2), sameness::distinct},
+        index_case{"another_low_index", index_record(7, 1, 2), index_record(7, 1, 3), sameness::distinct},
+        index_case{"zero_index_names_no_file", index_record(7, 0, 0), index_record(7, 0, 0), sameness::unknown},
+        index_case{"zero_index_beside_an_index", index_record(7, 0, 0), index_record(7, 1, 2), sameness::unknown},
+        index_case{"same_index_serial_zero_beside_a_real_one", index_record(0, 1, 2), index_record(7, 1, 2),
+                   sameness::unknown},
+        index_case{"another_index_serial_zero_beside_a_real_one", index_record(0, 1, 2), index_record(7, 1, 3),
+                   sameness::distinct},
+        index_case{"same_index_serial_zero_on_both", index_record(0, 1, 2), index_record(0, 1, 2), sameness::same},
+        index_case{"another_index_serial_zero_on_both", index_record(0, 1, 2), index_record(0, 3, 2),
+                   sameness::distinct}),
     [](const ::testing::TestParamInfo<index_case>& info) { return std::string(info.param.name); });
 
 std::string contents(const fs::path& path)
@@ -189,37 +254,64 @@ TEST(OpenOutput, OutfileCannotBeDeletedOrRenamedWhileItIsWritten)
 
 // INFILE whose identity cannot be read may be OUTFILE: refused, and nothing
 // is truncated. An OUTFILE that did not exist is left behind, empty, since
-// it had to be created before it could be compared. Standard input is the
-// INFILE here: run-unit.sh redirects it from a file, and Wine gives such a
-// handle no file information.
+// it had to be created before it could be compared. Once the identity reads
+// again, the same OUTFILE opens.
 TEST(OpenOutput, InfileWhoseIdentityCannotBeReadIsRefused)
 {
-    BY_HANDLE_FILE_INFORMATION info{};
-    const HANDLE standard_input = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdin)));
-    ASSERT_EQ(GetFileType(standard_input), static_cast<DWORD>(FILE_TYPE_DISK))
-        << "standard input is not a file: run the tests as run-unit.sh does";
-    ASSERT_EQ(GetFileInformationByHandle(standard_input, &info), 0)
-        << "standard input's file information can be read, so it cannot stand for an unknown INFILE";
-
     const fs::path dir = temp_folder();
     ASSERT_FALSE(dir.empty());
+    std::ofstream(dir / "prog.bin", std::ios::binary) << program;
     const std::string kept = "an earlier module\n";
     std::ofstream(dir / "old.vhd", std::ios::binary) << kept;
-    const output_file existing = open_output(stdin, dir / "old.vhd");
-    const output_file made = open_output(stdin, dir / "new.vhd");
+    std::FILE* in = open_input(dir / "prog.bin");
+    ASSERT_NE(in, nullptr);
+    unreadable = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(in)));
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL read = GetFileInformationByHandle(unreadable, &info);
+    const output_file existing = open_output(in, dir / "old.vhd");
+    const output_file made = open_output(in, dir / "new.vhd");
+    unreadable = nullptr;
     for (std::FILE* stream : {existing.stream, made.stream})
         if (stream != nullptr)
             std::fclose(stream);
     const std::string old_after = contents(dir / "old.vhd");
     const bool new_exists = fs::exists(dir / "new.vhd");
     const std::string new_after = contents(dir / "new.vhd");
+    const output_file readable = open_output(in, dir / "old.vhd");
+    if (readable.stream != nullptr)
+        std::fclose(readable.stream);
+    std::fclose(in);
     fs::remove_all(dir);
+    ASSERT_EQ(read, 0) << "the stand-in for GetFileInformationByHandle is not the one the program calls";
     EXPECT_EQ(existing.status, output_status::cannot_open);
     EXPECT_EQ(existing.stream, nullptr);
     EXPECT_EQ(old_after, kept);
     EXPECT_EQ(made.status, output_status::cannot_open);
     EXPECT_TRUE(new_exists);
     EXPECT_EQ(new_after, "");
+    EXPECT_EQ(readable.status, output_status::opened);
+}
+
+// Standard input, which run-unit.sh redirected by a Unix shell from a file
+// on drive C: (whose serial Wine never gives as 0), opened as OUTFILE with
+// standard input as INFILE: Wine 8 gives that handle no file information,
+// Wine 10 the file's index with a volume serial of 0. Either way the two
+// cannot be told apart, and the file keeps every byte.
+TEST(OpenOutput, OutfileThatIsStandardInputByAUnixRedirectIsRefusedUntouched)
+{
+    const wchar_t* name = _wgetenv(L"BIN2RAM_UNIT_STDIN");
+    ASSERT_NE(name, nullptr) << "no BIN2RAM_UNIT_STDIN: run the tests as run-unit.sh does";
+    const HANDLE standard_input = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdin)));
+    ASSERT_EQ(GetFileType(standard_input), static_cast<DWORD>(FILE_TYPE_DISK))
+        << "standard input is not a file: run the tests as run-unit.sh does";
+    const std::string before = contents(name);
+    ASSERT_FALSE(before.empty());
+    const output_file out = open_output(stdin, name);
+    if (out.stream != nullptr)
+        std::fclose(out.stream);
+    EXPECT_EQ(out.status, output_status::cannot_open);
+    EXPECT_EQ(out.stream, nullptr);
+    EXPECT_EQ(contents(name), before);
 }
 
 // OUTFILE that another program holds open for writing without sharing it,

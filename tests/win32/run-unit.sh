@@ -10,7 +10,12 @@ if ! cmake --build "$dir" --target bin2ram_win32_unit_tests -j "${BIN2RAM_VARIAN
     exit 1
 fi
 # The prefix's persistent server is up (the fixture win32.wineserver).
-# Standard input is a file by a Unix redirect, a handle that Wine gives no
-# file information: the tests' INFILE whose identity cannot be read.
-printf 'lead\n0000000000000001\n' >"$dir/unit-stdin.bin"
-exec wine "$dir/bin2ram_win32_unit_tests.exe" <"$dir/unit-stdin.bin"
+# Standard input is a file by a Unix redirect, a handle that Wine makes from
+# the descriptor (no file information under Wine 8, a volume serial of 0
+# under Wine 10). The file lies on drive C:, whose serial Wine gives as
+# nonzero, so that the tests can open it by name beside that handle.
+folder=$WINEPREFIX/drive_c/bin2ram-unit
+mkdir -p "$folder"
+printf 'lead\n0000000000000001\n' >"$folder/stdin.bin"
+export BIN2RAM_UNIT_STDIN='C:\bin2ram-unit\stdin.bin'
+exec wine "$dir/bin2ram_win32_unit_tests.exe" <"$folder/stdin.bin"
