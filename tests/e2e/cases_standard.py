@@ -316,7 +316,17 @@ def wine_standard_output_cases() -> List[Case]:
     would hide the difference). (cmd's own redirections, which give full
     handles, are run by tests/win32/check-convert.py.)"""
     cases: List[Case] = []
-    for where, folder, shown_where in (("", "", "its folder"), ("-drive-c", "c", "drive C:")):
+    # id, the folder under the case's own ("c": a link to drive C:), how
+    # standard output is sent, to which file, and what that file is
+    rows = (
+        ("wine-stdout-outfile", "", ">", "ram.vhd", "OUTFILE by a Unix >"),
+        ("wine-stdout-outfile-append", "", ">>", "ram.vhd", "OUTFILE by a Unix >> (append)"),
+        ("wine-stdout-infile-append", "", ">>", "demo.bin", "INFILE by a Unix >> (append)"),
+        ("wine-stdout-outfile-drive-c", "c", ">", "ram.vhd", "OUTFILE by a Unix >"),
+        ("wine-stdout-outfile-append-drive-c", "c", ">>", "ram.vhd", "OUTFILE by a Unix >> (append)"),
+        ("wine-stdout-infile-append-drive-c", "c", ">>", "demo.bin", "INFILE by a Unix >> (append)"),
+    )
+    for cid, folder, how, target, shown in rows:
         def setup(d, folder=folder):
             if folder:
                 os.symlink(drive_c_folder_of(d), os.path.join(d, folder))
@@ -324,19 +334,14 @@ def wine_standard_output_cases() -> List[Case]:
             write(os.path.join(d, folder, "ram.vhd"), KEEP)
             return ["demo.bin", "ram.vhd"]
 
-        def inside(wrapper, folder=folder):
-            return ("sh", os.path.join(SH, "in-folder.sh"), folder) + wrapper if folder else wrapper
-
-        for cid, how, target, shown in (("wine-stdout-outfile", ">", "ram.vhd", "OUTFILE by a Unix >"),
-                                        ("wine-stdout-outfile-append", ">>", "ram.vhd",
-                                         "OUTFILE by a Unix >> (append)"),
-                                        ("wine-stdout-infile-append", ">>", "demo.bin",
-                                         "INFILE by a Unix >> (append)")):
-            cases.append(Case(cid + where, "standard output as %s under Wine, in %s: the module alone"
-                              % (shown, shown_where), setup, 1, NOTHING, NOTHING,
-                              outfile=os.path.join(folder, "ram.vhd"), shown_outfile="ram.vhd", words=demo_words,
-                              untouched=lambda d, folder=folder: {os.path.join(folder, "demo.bin"): DEMO.bin},
-                              wrapper=inside(redirect(how, target)), only=WIN))
+        wrapper = redirect(how, target)
+        if folder:
+            wrapper = ("sh", os.path.join(SH, "in-folder.sh"), folder) + wrapper
+        cases.append(Case(cid, "standard output as %s under Wine, in %s: the module alone"
+                          % (shown, "drive C:" if folder else "its folder"), setup, 1, NOTHING, NOTHING,
+                          outfile=os.path.join(folder, "ram.vhd"), shown_outfile="ram.vhd", words=demo_words,
+                          untouched=lambda d, folder=folder: {os.path.join(folder, "demo.bin"): DEMO.bin},
+                          wrapper=wrapper, only=WIN))
 
     def other_file(c: Ctx) -> bytes:
         return progress(6, "demo.bin", "ram.vhd") if wine_tells_redirected_file(c.exe, c.platform) else b""
