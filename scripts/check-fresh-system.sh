@@ -4,8 +4,9 @@
 # (bookworm, the default, or trixie), as a new user takes them: what the
 # machines the project is developed on cannot show, since they have the
 # tools already. Run as root; part of the release routine, not of make test,
-# as it needs root and the package archive. About 25 minutes a release with
-# JOBS=4; the two releases may run at once, each with a lock of its own.
+# as it needs root and the package archive (tests/fresh/README.md). With
+# JOBS=4 on 15 CPUs and a near mirror, about 6 minutes a release; the two
+# releases may run at once, each with a lock of its own.
 #
 # The base system comes from mmdebstrap, from the Debian mirror and security
 # mirror that this machine's apt knows (apt-get indextargets), with the
@@ -300,6 +301,7 @@ if [ -n "$inside" ]; then
             failed=1
             return 1
         }
+        rm -f "$logs/readme-$name.log"
         step "$name" "$who" "$dir" "$(printf '%s\n' "$line" | sed "s|\\bURL\\b|$bundle|g")"
     }
     tree="$root_dir/bin2ram"
@@ -401,8 +403,10 @@ mounts_under() {
 clean_up() {
     said=""
     if [ -f "$state" ]; then
+        pid="" started="" ns=""
         read -r pid started ns <"$state" || true
-        if [ -n "${pid:-}" ] && [ "$(readlink "/proc/$pid/ns/pid" 2>/dev/null)" = "$ns" ] &&
+        if [ -n "$pid" ] && [ -n "$started" ] && [ -n "$ns" ] &&
+            [ "$(readlink "/proc/$pid/ns/pid" 2>/dev/null)" = "$ns" ] &&
             [ "$(cut -d' ' -f22 "/proc/$pid/stat" 2>/dev/null)" = "$started" ]; then
             kill -KILL "$pid" 2>/dev/null || true
             for _ in 1 2 3 4 5 6 7 8 9 10; do
@@ -509,7 +513,7 @@ setpriv --pdeathsig KILL -- setsid -- unshare --mount --pid --fork --kill-child 
 ns=$!
 # The namespace's first process, for a rerun to end if all else failed.
 for _ in 1 2 3 4 5 6 7 8 9 10; do
-    first=$(cat "/proc/$ns/task/$ns/children" 2>/dev/null || true)
+    first=$(tr -d ' ' 2>/dev/null <"/proc/$ns/task/$ns/children" || true)
     if [ -n "$first" ]; then
         printf '%s %s %s\n' "$first" "$(cut -d' ' -f22 "/proc/$first/stat")" "$(readlink "/proc/$first/ns/pid")" \
             >"$state" 2>/dev/null || true
