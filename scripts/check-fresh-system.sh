@@ -484,10 +484,22 @@ stop() {
     name=""
     [ -f "$logs/current" ] && IFS="$(printf '\t')" read -r name start log <"$logs/current"
     if [ -n "$ns" ]; then
-        first=$(cat "/proc/$ns/task/$ns/children" 2>/dev/null || true)
-        # shellcheck disable=SC2086 # one id a word
-        kill -KILL ${first:-$ns} 2>/dev/null || true
+        # unshare's end takes its child, the namespace's first process, and
+        # the kernel then every other; once that one is a zombie or gone,
+        # none is left.
+        kill -KILL "$ns" 2>/dev/null || true
         wait "$ns" || true
+        pid="" started=""
+        [ -f "$state" ] && read -r pid started _ <"$state"
+        if [ -n "$pid" ]; then
+            tries=0
+            while [ "$(cut -d' ' -f22 "/proc/$pid/stat" 2>/dev/null)" = "$started" ] &&
+                [ "$(awk '$1 == "State:" { print $2 }' "/proc/$pid/status" 2>/dev/null)" != Z ]; do
+                tries=$((tries + 1))
+                [ "$tries" -lt 300 ] || { echo "check-fresh-system: the namespace's processes are still ending" >&2; break; }
+                sleep 0.2
+            done
+        fi
     fi
     if [ -n "$name" ]; then
         echo "check-fresh-system: SIG$1 stopped the step $name, $(($(date +%s) - start)) s into it" >&2

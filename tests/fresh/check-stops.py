@@ -15,9 +15,9 @@ cleaned. Here:
     its system; its rerun finds nothing left;
   - SIGKILL: the check's processes and mounts end with it (its namespaces
     have no process left); the rerun says that it removed the system;
-  - after every stop and at the end: no process is in the run's pid or
-    mount namespace, none has its root or folder in the cache, and nothing
-    is mounted there.
+  - after every stop and at the end: no process is in the run's pid
+    namespace, none has its root or folder in the cache, and nothing is
+    mounted there.
 
 BIN2RAM_FRESH_CACHE is the check's cache (default here
 /var/cache/bin2ram-fresh-stops, apart from the check's own, so that both may
@@ -82,16 +82,21 @@ def current() -> str:
     return read(os.path.join(REL, "logs", "current")).split("\t")[0]
 
 
-def namespaces():
-    """The pid and mount namespaces of the run under way, by its first
-    process, which the check records."""
+def namespace():
+    """The pid namespace of the run under way, by its first process, which
+    the check records, held open: a namespace's number is free for the next
+    one once it ends, and other namespaces come and go on a shared machine."""
     words = read(os.path.join(REL, "namespace")).split()
     if len(words) != 3:
         return None
     try:
-        return words[2], os.readlink("/proc/%s/ns/mnt" % words[0])
+        fd = os.open("/proc/%s/ns/pid" % words[0], os.O_RDONLY)
     except OSError:
         return None
+    if read("/proc/%s/stat" % words[0]).split(" ")[21:22] != [words[1]]:
+        os.close(fd)
+        return None
+    return fd
 
 
 def link(pid: str, what: str) -> str:
@@ -101,11 +106,19 @@ def link(pid: str, what: str) -> str:
         return ""
 
 
-def leftovers(spaces) -> list:
+def leftovers(ns) -> list:
+    """What of the run is left: processes in its pid namespace (every
+    process of the run is; its mount namespaces end with the last of them),
+    processes whose root or folder is in the cache, and mounts there."""
     found = []
+    held = os.fstat(ns) if ns is not None else None
     for pid in filter(str.isdigit, os.listdir("/proc")):
-        if spaces and (link(pid, "ns/pid") == spaces[0] or link(pid, "ns/mnt") == spaces[1]):
-            found.append("process %s (%s) in the run's namespaces" % (pid, read("/proc/%s/comm" % pid).strip()))
+        try:
+            theirs = os.stat("/proc/%s/ns/pid" % pid)
+        except OSError:
+            theirs = None
+        if held and theirs and (theirs.st_dev, theirs.st_ino) == (held.st_dev, held.st_ino):
+            found.append("process %s (%s) in the run's pid namespace" % (pid, read("/proc/%s/comm" % pid).strip()))
         for what in ("root", "cwd"):
             if (link(pid, what) + "/").startswith(CACHE + "/"):
                 found.append("process %s has its %s in %s" % (pid, what, link(pid, what)))
@@ -116,14 +129,16 @@ def leftovers(spaces) -> list:
     return found
 
 
-def clean_after(spaces, what: str) -> None:
+def clean_after(ns, what: str) -> None:
     # The kernel ends a namespace's processes one by one; give it a while.
-    left = leftovers(spaces)
+    left = leftovers(ns)
     for _ in range(30):
         if not left:
             break
         time.sleep(1)
-        left = leftovers(spaces)
+        left = leftovers(ns)
+    if ns is not None:
+        os.close(ns)
     if left:
         fail("%s: left behind: %s" % (what, "; ".join(left)))
     else:
@@ -156,8 +171,8 @@ def main() -> int:
         name = sig.name
         if not until_step(proc, number):
             return 1
-        spaces = namespaces()
-        if spaces is None:
+        ns = namespace()
+        if ns is None:
             fail("run %d: no namespace recorded in %s" % (number, os.path.join(REL, "namespace")))
         sent = time.monotonic()
         proc.send_signal(sig)
@@ -176,7 +191,7 @@ def main() -> int:
             removed = "after %s: removed %s" % (name, os.path.join(REL, "run"))
             if removed not in out:
                 fail("run %d: %s: the check did not say %r" % (number, name, removed))
-        clean_after(spaces, "after run %d's %s" % (number, name))
+        clean_after(ns, "after run %d's %s" % (number, name))
         number += 1
         proc, path = start(number)
         # The rerun's first words are what it cleaned.
@@ -189,13 +204,17 @@ def main() -> int:
             fail("run %d, after %s: the rerun did not say %r: %r" % (number, name, wanted, out[:2000]))
         else:
             say("ok: run %d, after %s: %s" % (number, name, wanted))
+    ns = namespace()
+    while ns is None and proc.poll() is None:
+        time.sleep(1)
+        ns = namespace()
     proc.wait()
     say("run %d: ended with status %d; its summary:" % (number, proc.returncode))
     out = read(path)
     say(out[out.find("\ncheck-fresh-system: %s minbase" % RELEASE):])
     if "\ncheck-fresh-system: %s minbase" % RELEASE not in out:
         fail("run %d: no summary" % number)
-    clean_after(namespaces(), "after run %d" % number)
+    clean_after(ns, "after run %d" % number)
     say("check-stops.py: %s" % ("FAILED: " + "; ".join(failed) if failed else
                                 "every stop ended the run at once and left nothing; the rerun after each ran"))
     return 1 if failed else 0
