@@ -483,6 +483,7 @@ stop() {
     trap '' INT TERM HUP
     name=""
     [ -f "$logs/current" ] && IFS="$(printf '\t')" read -r name start log <"$logs/current"
+    rm -f "$logs/current"
     if [ -n "$ns" ]; then
         # unshare's end takes its child, the namespace's first process, and
         # the kernel then every other; once that one is a zombie or gone,

@@ -145,8 +145,10 @@ def clean_after(ns, what: str) -> None:
         say("ok: %s: nothing mounted, no process left" % what)
 
 
-def until_step(proc, number: int) -> bool:
-    while current() != STEP:
+def until_step(proc, number: int, path: str) -> bool:
+    # The step under way is this run's once it has a step of its own: a
+    # run that was killed leaves its last one behind.
+    while "\ncopy-base " not in read(path) or current() != STEP:
         if proc.poll() is not None:
             fail("run %d ended (status %d) before its step %s" % (number, proc.returncode, STEP))
             return False
@@ -169,7 +171,7 @@ def main() -> int:
     number = 1
     for sig, status in stops:
         name = sig.name
-        if not until_step(proc, number):
+        if not until_step(proc, number, path):
             return 1
         ns = namespace()
         if ns is None:
