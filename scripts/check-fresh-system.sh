@@ -395,6 +395,12 @@ mounts_under() {
     awk -v dir="$1" '$5 == dir || index($5, dir "/") == 1 { print length($5), $5 }' /proc/self/mountinfo |
         sort -rn | cut -d' ' -f2-
 }
+# running PID START: PID is the process that started at START (the clock
+# ticks since boot, /proc/PID/stat), and has not ended.
+running() {
+    [ -n "$1" ] && [ -n "$2" ] && [ "$(cut -d' ' -f22 "/proc/$1/stat" 2>/dev/null)" = "$2" ] &&
+        [ "$(awk '$1 == "State:" { print $2 }' "/proc/$1/status" 2>/dev/null)" != Z ]
+}
 # clean_up WHAT: ends what a run left, saying so after WHAT: the processes
 # of its namespace (by the pid, start time and namespace of its first
 # process, so that no process of another is hit), loop devices over its
@@ -405,12 +411,10 @@ clean_up() {
     if [ -f "$state" ]; then
         pid="" started="" ns=""
         read -r pid started ns <"$state" || true
-        if [ -n "$pid" ] && [ -n "$started" ] && [ -n "$ns" ] &&
-            [ "$(readlink "/proc/$pid/ns/pid" 2>/dev/null)" = "$ns" ] &&
-            [ "$(cut -d' ' -f22 "/proc/$pid/stat" 2>/dev/null)" = "$started" ]; then
+        if [ -n "$ns" ] && running "$pid" "$started" && [ "$(readlink "/proc/$pid/ns/pid" 2>/dev/null)" = "$ns" ]; then
             kill -KILL "$pid" 2>/dev/null || true
             for _ in 1 2 3 4 5 6 7 8 9 10; do
-                [ "$(readlink "/proc/$pid/ns/pid" 2>/dev/null)" = "$ns" ] || break
+                running "$pid" "$started" || break
                 sleep 1
             done
             echo "check-fresh-system: $1: killed the processes of the namespace $ns" >&2
@@ -489,18 +493,16 @@ stop() {
         # the kernel then every other; once that one is a zombie or gone,
         # none is left.
         kill -KILL "$ns" 2>/dev/null || true
-        wait "$ns" || true
+        # Its end is no news (dash would say "Killed").
+        wait "$ns" 2>/dev/null || true
         pid="" started=""
         [ -f "$state" ] && read -r pid started _ <"$state"
-        if [ -n "$pid" ]; then
-            tries=0
-            while [ "$(cut -d' ' -f22 "/proc/$pid/stat" 2>/dev/null)" = "$started" ] &&
-                [ "$(awk '$1 == "State:" { print $2 }' "/proc/$pid/status" 2>/dev/null)" != Z ]; do
-                tries=$((tries + 1))
-                [ "$tries" -lt 300 ] || { echo "check-fresh-system: the namespace's processes are still ending" >&2; break; }
-                sleep 0.2
-            done
-        fi
+        tries=0
+        while running "$pid" "$started"; do
+            tries=$((tries + 1))
+            [ "$tries" -lt 300 ] || { echo "check-fresh-system: the namespace's processes are still ending" >&2; break; }
+            sleep 0.2
+        done
     fi
     if [ -n "$name" ]; then
         echo "check-fresh-system: SIG$1 stopped the step $name, $(($(date +%s) - start)) s into it" >&2
