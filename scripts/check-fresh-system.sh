@@ -436,7 +436,7 @@ clean_up() {
             mounts_under "$dir" >&2
             return 1
         fi
-        if [ "$dir" = "$run" ] && [ "${BIN2RAM_FRESH_KEEP:-}" = 1 ]; then
+        if [ "$dir" = "$run" ] && [ "${BIN2RAM_FRESH_KEEP:-}" = 1 ] && [ "$1" != "before this run" ]; then
             echo "check-fresh-system: kept the system in $run" >&2
             continue
         fi
