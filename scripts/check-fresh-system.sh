@@ -182,7 +182,7 @@ arch=$(dpkg --print-architecture)
 began=${BIN2RAM_FRESH_BEGAN:-$(date +%s)}
 record() {
     printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$(($(date +%s) - began))" "$4" >>"$logs/steps"
-    printf '%-28s %-6s %5ss  (%s)\n' "$1" "$2" "$3" "$4"
+    printf '%-28s %-14s %5ss  (%s)\n' "$1" "$2" "$3" "$4"
 }
 
 # --- inside the namespaces ---------------------------------------------------
