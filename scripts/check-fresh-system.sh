@@ -178,8 +178,8 @@ logs=$rel/logs
 state=$rel/namespace
 arch=$(dpkg --print-architecture)
 
-# record NAME STATUS SECONDS LOG
-began=${BIN2RAM_FRESH_BEGAN:-$(date +%s)}
+# record NAME STATUS SECONDS LOG: the times since the start of the run.
+if [ -n "$inside" ]; then began=$BIN2RAM_FRESH_BEGAN; else began=$(date +%s); fi
 record() {
     printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$(($(date +%s) - began))" "$4" >>"$logs/steps"
     printf '%-28s %-14s %5ss  (%s)\n' "$1" "$2" "$3" "$4"
