@@ -16,12 +16,13 @@ cleaned. Here:
   - SIGKILL: the check's processes and mounts end with it (its namespaces
     have no process left); the rerun says that it removed the system;
   - after every stop and at the end: no process is in the run's pid
-    namespace, none has its root or folder in the cache, and nothing is
-    mounted there.
+    namespace, none has its root or folder in the release's part of the
+    cache, and nothing is mounted there.
 
 BIN2RAM_FRESH_CACHE is the check's cache (default here
 /var/cache/bin2ram-fresh-stops, apart from the check's own, so that both may
-run at once); BIN2RAM_STOP_AFTER the seconds into make test of each stop
+run at once; so may this test for both releases, each looking at its own
+part of it); BIN2RAM_STOP_AFTER the seconds into make test of each stop
 (default 60). The runs' output goes to a folder under /var/tmp, named at
 the start."""
 
@@ -109,7 +110,9 @@ def link(pid: str, what: str) -> str:
 def leftovers(ns) -> list:
     """What of the run is left: processes in its pid namespace (every
     process of the run is; its mount namespaces end with the last of them),
-    processes whose root or folder is in the cache, and mounts there."""
+    processes whose root or folder is in the release's part of the cache,
+    and mounts there. The other release's part is not looked at: its check
+    may be running beside this one."""
     found = []
     held = os.fstat(ns) if ns is not None else None
     for pid in filter(str.isdigit, os.listdir("/proc")):
@@ -120,11 +123,11 @@ def leftovers(ns) -> list:
         if held and theirs and (theirs.st_dev, theirs.st_ino) == (held.st_dev, held.st_ino):
             found.append("process %s (%s) in the run's pid namespace" % (pid, read("/proc/%s/comm" % pid).strip()))
         for what in ("root", "cwd"):
-            if (link(pid, what) + "/").startswith(CACHE + "/"):
+            if (link(pid, what) + "/").startswith(REL + "/"):
                 found.append("process %s has its %s in %s" % (pid, what, link(pid, what)))
     for line in read("/proc/self/mountinfo").splitlines():
         point = line.split()[4]
-        if point == CACHE or point.startswith(CACHE + "/"):
+        if point == REL or point.startswith(REL + "/"):
             found.append("mounted: " + point)
     return found
 
