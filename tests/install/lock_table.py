@@ -21,6 +21,7 @@ from typing import Callable, List, NamedTuple, Optional
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 import skip  # noqa: E402  (scripts/skip.py: the suite's one way to skip)
+from case_table import finish, report  # noqa: E402  (beside this file)
 
 LOCK = "share/bin2ram/install-manifest.lock"
 
@@ -112,16 +113,8 @@ def main(argv: List[str]) -> int:
     for case in CASES:
         top = os.path.join(work, case.id)
         os.makedirs(top)
-        faults = run_case(case, source, build, top)
-        print("%s: %s: %s" % ("FAIL" if faults else "ok", case.id, case.what))
-        for fault in faults:
-            print("    " + fault.replace("\n", "\n    "))
-        failed += bool(faults)
-    if failed:
-        print("the case folders stay in " + work)
-    else:
-        shutil.rmtree(work)
-    return 1 if failed else 0
+        failed += report(case.id, case.what, run_case(case, source, build, top))
+    return finish(work, failed)
 
 
 if __name__ == "__main__":

@@ -25,6 +25,7 @@ from typing import Callable, Dict, List, NamedTuple, Optional, Tuple
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 import skip  # noqa: E402  (scripts/skip.py: the suite's one way to skip)
+from case_table import finish, report  # noqa: E402  (beside this file)
 
 RECORD = "share/bin2ram/install-manifest"
 OTHER = "nobody"  # the other user, who owns or can write what a case says
@@ -359,17 +360,8 @@ def main(argv: List[str]) -> int:
             shutil.rmtree(top)
         os.makedirs(top)
         os.chmod(top, 0o755)
-        faults = check(case, Ctx(top, build, source))
-        print("%s: %s: %s" % ("FAIL" if faults else "ok", case.id, case.what))
-        for fault in faults:
-            print("    " + fault.replace("\n", "\n    "))
-        failed += bool(faults)
-    if failed:
-        print("the case folders stay in " + work)
-    else:
-        subprocess.run(["chmod", "-R", "u+rwx", work])
-        shutil.rmtree(work)
-    return 1 if failed else 0
+        failed += report(case.id, case.what, check(case, Ctx(top, build, source)))
+    return finish(work, failed)
 
 
 if __name__ == "__main__":
