@@ -13,6 +13,8 @@
 #     Exits 0 if the GHDL has the Synopsys packages of its own (a unit that
 #     uses ieee.std_logic_unsigned and ieee.std_logic_arith analyses with
 #     -fsynopsys), 1 and says so if not.
+# Exit status 3: this GHDL cannot have such a library (it lacks the free
+# sources, or does not take the library it built); the message says why.
 set -eu
 ghdl=${GHDL:-ghdl}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -50,7 +52,7 @@ trap 'exit 1' HUP INT TERM
 echo "entity empty is end;" >"$work/empty.vhd"
 # Where GHDL keeps its own sources: "library directory: PATH".
 lib=$("$ghdl" --dispconfig | sed -n 's/^library directory: //p')
-[ -d "$lib/src" ] || { say "$ghdl --dispconfig names no library directory with the sources in it ($lib)"; exit 1; }
+[ -d "$lib/src" ] || { say "$ghdl --dispconfig names no library directory with the sources in it ($lib)"; exit 3; }
 # The project's sources go into DIR too, so that the library holds what it
 # was built from, whatever becomes of this tree.
 mkdir -p "$dir/src"
@@ -71,7 +73,7 @@ for std in 87 93 08 19; do
     # A standard that this GHDL does not know (19 before GHDL 4) is left out.
     if ! (cd "$work" && "$ghdl" -a "$flag" --ieee=none empty.vhd) >/dev/null 2>&1; then continue; fi
     for f in std_logic_1164.vhdl std_logic_1164-body.vhdl numeric_std.vhdl numeric_std-body.vhdl; do
-        [ -f "$src/$f" ] || { say "GHDL has no $src/$f to build the library of --std=$std from"; exit 1; }
+        [ -f "$src/$f" ] || { say "GHDL has no $src/$f to build the library of --std=$std from"; exit 3; }
     done
     (cd "$dir" && "$ghdl" -a "$flag" --ieee=none --work=ieee --workdir=. \
         "$src/std_logic_1164.vhdl" "$src/std_logic_1164-body.vhdl" "$src/numeric_std.vhdl" \
@@ -83,7 +85,8 @@ done
 if ! probe "$work" -fsynopsys -P"$dir"; then
     say "$("$ghdl" --version | head -n 1) does not take the library in $dir:"
     cat "$work/probe.log" >&2
-    exit 1
+    exit 3
 fi
 echo "ghdl-ieee.sh: built the library ieee in $dir for --std=$(echo $built | sed 's/ /, /g'); use it with"
-echo "  ghdl -a -fsynopsys -P$dir ram.vhd"
+# The folder as one word for the shell, whatever it holds.
+echo "  ghdl -a -fsynopsys -P'$(printf '%s' "$dir" | sed "s/'/'\\\\''/g")' ram.vhd"
