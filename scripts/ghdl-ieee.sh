@@ -78,7 +78,7 @@ for std in 87 93 08 19; do
     (cd "$dir" && "$ghdl" -a "$flag" --ieee=none --work=ieee --workdir=. \
         "$src/std_logic_1164.vhdl" "$src/std_logic_1164-body.vhdl" "$src/numeric_std.vhdl" \
         "$src/numeric_std-body.vhdl" src/std_logic_arith.vhd src/std_logic_unsigned.vhd)
-    built="$built $std"
+    built="${built:+$built, }$std"
 done
 
 # The library must serve the module's use lines, as the module will ask.
@@ -87,6 +87,6 @@ if ! probe "$work" -fsynopsys -P"$dir"; then
     cat "$work/probe.log" >&2
     exit 3
 fi
-echo "ghdl-ieee.sh: built the library ieee in $dir for --std=$(echo $built | sed 's/ /, /g'); use it with"
+echo "ghdl-ieee.sh: built the library ieee in $dir for --std=$built; use it with"
 # The folder as one word for the shell, whatever it holds.
 echo "  ghdl -a -fsynopsys -P'$(printf '%s' "$dir" | sed "s/'/'\\\\''/g")' ram.vhd"

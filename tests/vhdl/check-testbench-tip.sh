@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
-library=$(python3 "$src/tests/vhdl/ghdl_library.py" $always "$work/ieee-library")
+library=$(python3 "$src/tests/vhdl/ghdl_library.py" ${always:+"$always"} "$work/ieee-library")
 status=0
 "$exe" "$src/examples/demo.bin" ram.vhd >/dev/null || status=$?
 [ "$status" -eq 1 ] || fail "bin2ram exited $status on the demo, expected 1"
