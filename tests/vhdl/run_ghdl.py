@@ -40,10 +40,13 @@ TB = os.path.join(HERE, "ram_tb.vhd")
 # By GHDL's major version, as the READMEs and the man page quote them: the
 # first line of the refusal of 745 words, and what `ghdl --synth` does
 # (exits with 0 or not, and the line it gives).
+# Debian's GHDL 6 (with the project's library) says what GHDL 5 says.
 REFUSAL = {"2": "ram.vhd:22:24: too many elements associated",
            "5": "ram.vhd:22:24:error: too many elements associated"}
+REFUSAL["6"] = REFUSAL["5"]
 SYNTH = {"2": (False, 'latch infered for net "reg"'),
          "5": (True, 'found RAM "reg", width: 16 bits, depth: 1001')}
+SYNTH["6"] = SYNTH["5"]
 
 
 def ghdl_major():
