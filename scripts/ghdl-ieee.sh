@@ -8,7 +8,8 @@
 #     Synopsys packages of its own, as Debian's GHDL 6 has none:
 #         ghdl -a -fsynopsys -PDIR ram.vhd
 #     GHDL looks in DIR before its own libraries, so DIR's ieee is the one
-#     it takes, also where GHDL has the packages.
+#     it takes, also where GHDL has the packages. DIR must be new, empty, or
+#     built by this script before.
 # ghdl-ieee.sh --has-synopsys
 #     Exits 0 if the GHDL has the Synopsys packages of its own (a unit that
 #     uses ieee.std_logic_unsigned and ieee.std_logic_arith analyses with
@@ -36,7 +37,10 @@ case ${1-} in
     work=$(mktemp -d "${TMPDIR:-/tmp}/ghdl-ieee.XXXXXX")
     trap 'rm -rf "$work"' EXIT
     trap 'exit 1' HUP INT TERM
-    if probe "$work" -fsynopsys; then exit 0; fi
+    if probe "$work" -fsynopsys; then
+        echo "ghdl-ieee.sh: $("$ghdl" --version | head -n 1) has the Synopsys packages"
+        exit 0
+    fi
     say "$("$ghdl" --version | head -n 1) has no Synopsys packages: $(head -n 1 "$work/probe.log")"
     exit 1 ;;
 '' | -*)
@@ -44,8 +48,16 @@ case ${1-} in
     exit 2 ;;
 esac
 
+# DIR is new, empty, or an earlier build's: never a folder of other files,
+# which the build would overwrite.
+stamp="built-by-bin2ram-ghdl-ieee"
+if [ -d "$1" ] && [ ! -f "$1/$stamp" ] && [ -n "$(ls -A "$1")" ]; then
+    say "$1 holds other files; name a new or empty folder"
+    exit 1
+fi
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
+: >"$dir/$stamp"
 work=$(mktemp -d "${TMPDIR:-/tmp}/ghdl-ieee.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 trap 'exit 1' HUP INT TERM
