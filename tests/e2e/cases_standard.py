@@ -77,7 +77,13 @@ def standard_output_cases() -> List[Case]:
                                      ("stdout-outfile-dev-stdout-pipe", "/dev/stdout", "|",
                                       "/dev/stdout | cat > ram.vhd"),
                                      ("stdout-outfile-same-name", "ram.vhd", ">", "ram.vhd > ram.vhd"),
-                                     ("stdout-outfile-same-name-append", "ram.vhd", ">>", "ram.vhd >> ram.vhd")):
+                                     ("stdout-outfile-same-name-append", "ram.vhd", ">>", "ram.vhd >> ram.vhd"),
+                                     # Standard error there too: still the
+                                     # module alone, where cmd's
+                                     # "> ram.vhd 2>&1" ends in -3 and leaves
+                                     # its message (tests/win32/check-convert.py).
+                                     ("stdout-outfile-same-name-log", "ram.vhd", ">&",
+                                      "ram.vhd > ram.vhd 2>&1")):
         def setup(d, outfile=outfile):
             write(os.path.join(d, "demo.bin"), DEMO.bin)
             write(os.path.join(d, "ram.vhd"), KEEP)
