@@ -39,7 +39,7 @@ tests of the status (the usual "if errorlevel 1" is true on success and
 false on failure; the two forms it recommends are true on success only).
 So do its facts: the word count of examples\\demo.bin, what cmd's
 "> ram.vhd", "> ram.vhd 2>&1" and "> prog.bin" leave, the forms to use
-instead, and what call makes of a % in a name and of one in the bin2ram
+instead, what a pipe into "more >> prog.bin" adds to the program, and what call makes of a % in a name and of one in the bin2ram
 folder's own path, with the way out it gives.
 
 cmd's redirections of standard output: no progress byte lands in INFILE
@@ -492,6 +492,30 @@ def readme_redirect_infile(place):
                 "as said" if written == module else first_difference(written, module)))
 
 
+def readme_pipe_infile(place):
+    """What README.txt says of a pipe into a program that adds to INFILE:
+    the run converts, the progress lines end up at the end of prog.bin, and
+    the next run reads them as words."""
+    text = " ".join((place.root / "README.txt").read_text("ascii").split())
+    said = re.search(r'"(bin2ram prog\.bin ram\.vhd \| more >> prog\.bin)" converts, and then more adds the progress '
+                     r'lines to prog\.bin, as it would any text, and the next run reads them as words\.', text)
+    if not said:
+        fail("README.txt does not say what a pipe into a program that adds to prog.bin leaves")
+    work = stdout_folder(place)
+    run = batch(work, [said.group(1).replace("bin2ram ", "bin2ram.exe ", 1)])
+    grown = (work / "prog.bin").read_bytes()
+    told = crlf(progress(6, "prog.bin", "ram.vhd"))
+    print("README.txt: %s; prog.bin grew by %d bytes" % (said.group(1), len(grown) - len(place.demo)))
+    if grown != place.demo + told or (work / "ram.vhd").read_bytes() != place.z.module("ram.vhd"):
+        fail("README.txt's %s: prog.bin %s, %r" % (said.group(1), first_difference(grown, place.demo + told),
+                                                   run.stderr))
+    batch(work, ["bin2ram.exe prog.bin next.vhd >nul"])
+    words = inputs.split_words(grown)
+    if len(words) <= len(place.z.demo_words) \
+            or (work / "next.vhd").read_bytes() != place.z.model.file(b"next.vhd", words, b"\r\n"):
+        fail("the next run on the grown prog.bin did not read the progress lines as words")
+
+
 def readme_call_percent(place):
     """README.txt's "call" of convert.bat with a % in OUTFILE: "100%%.vhd"
     reaches bin2ram as 100.vhd, which it overwrites and convert.bat deletes
@@ -700,6 +724,8 @@ def checks() -> List[Check]:
               readme_redirect_outfile),
         Check("readme-redirect-infile", "README.txt's \"> prog.bin\" and the two forms it gives instead",
               readme_redirect_infile),
+        Check("readme-pipe-infile", "README.txt's \"| more >> prog.bin\": the progress added to prog.bin",
+              readme_pipe_infile),
         Check("readme-call-percent", "README.txt's call of convert.bat with a % in OUTFILE",
               readme_call_percent),
         Check("readme-call-percent-folder", "README.txt's call of convert.bat from a folder with a %, and its way out",
