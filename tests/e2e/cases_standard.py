@@ -126,6 +126,13 @@ def account_cases() -> List[Case]:
             untouched=lambda d: {"prog.bin": DEMO.bin},
             wrapper=redirect(how, "prog.bin"), only=LINUX))
 
+    # A pipe into tee -a INFILE: what reads the pipe is beyond bin2ram, and
+    # tee appends the progress to INFILE, as the man page says.
+    cases.append(Case("stdout-pipe-tee-append-infile", "standard output piped into tee -a INFILE: it gets the progress",
+                      with_demo_bin("prog.bin", ["prog.bin", "out.vhd"]), 1, NOTHING, NOTHING, outfile="out.vhd",
+                      words=demo_words, written=lambda c: {"prog.bin": DEMO.bin + progress(6, "prog.bin", "out.vhd")},
+                      wrapper=redirect("|tee-a", "prog.bin"), only=LINUX))
+
     # A failed run with standard output on OUTFILE: the last good module stays.
     def old_module(c: Ctx) -> bytes:
         return DEMO.model.file(b"out.vhd", DEMO.words, b"\n")
