@@ -25,6 +25,7 @@ contents)
     # Mode, owner and path of every file; directories are 0755 root too.
     dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | sort -k3 >"$work/listing"
     cat >"$work/expected" <<'LIST'
+drwxr-xr-x root/root ./
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/bin2ram
@@ -68,10 +69,11 @@ LIST
         [ "$got" = "$want" ] || fail "the package's $name is \"$got\", expected \"$want\""
     done
     # Installed-Size as dpkg-gencontrol reckons it from what the package
-    # holds: each file's size in KiB, rounded up, and one for each folder.
-    # A figure of the file system that the build lay on (a folder's own
-    # size) would make the package differ between ext4 and tmpfs.
-    reckoned=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ { kib += 1; next } { kib += int(($3 + 1023) / 1024) } END { print kib }')
+    # holds: each file's size in KiB, rounded up, and one for each folder,
+    # the control files' folder (DEBIAN) among them. A figure of the file
+    # system that the build lay on (a folder's own size) would make the
+    # package differ between ext4 and tmpfs.
+    reckoned=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ { kib += 1; next } { kib += int(($3 + 1023) / 1024) } END { print kib + 1 }')
     installed=$(dpkg-deb -f "$deb" Installed-Size)
     [ "$installed" = "$reckoned" ] || fail "the package's Installed-Size is $installed, expected $reckoned"
     depends=$(dpkg-deb -f "$deb" Depends)
