@@ -2,8 +2,9 @@
 # check-deb.sh DEB_DIR SOURCE_DIR WORK_DIR CASE
 # Checks the one bin2ram_VERSION_ARCH.deb in DEB_DIR:
 #   contents  the files, their modes, a dynamically linked program with its
-#             Depends, the man page and changelog as shipped, the licence in
-#             the copyright file
+#             Depends, README.md's lists of the files and the dependencies,
+#             the man page and changelog as shipped, the licence in the
+#             copyright file
 #   lintian   no errors and no warnings
 #   demo      the unpacked program converts examples/demo.bin into the
 #             golden file, byte for byte, with status 1
@@ -81,6 +82,13 @@ LIST
     for lib in libc6 libstdc++6; do
         echo "$depends" | grep -q "$lib (>= " || fail "Depends lacks $lib with a version: $depends"
     done
+    # README.md's list of the packages it depends on, in backquotes after
+    # "depends on" up to the end of the clause, is the Depends field's, each
+    # package named once, without its version.
+    echo "$depends" | tr ',|' '\n' | sed 's/(.*//; s/ //g' | grep . | sort -u >"$work/depends"
+    sed -n '/^### The Debian package/,/^### /p' "$src/README.md" | tr '\n' ' ' \
+        | grep -o "depends on [^;.]*" | grep -o "${q}[^${q}]*${q}" | tr -d "$q" | sort -u \
+        | diff "$work/depends" - || fail "README.md's list of the package's dependencies is not its Depends"
 
     gzip -dc "$work/root/usr/share/man/man1/bin2ram.1.gz" | cmp -s - "$src/doc/bin2ram.1" \
         || fail "the packaged man page is not doc/bin2ram.1"
