@@ -43,11 +43,11 @@ drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/bin2ram.1.gz
 LIST
     sort -k3 "$work/expected" | diff "$work/listing" - || fail "the package holds other files than listed above"
-    # README.md's table of the files the package installs, in backquotes.
+    # doc/install.md's table of the files the package installs, in backquotes.
     awk '$1 !~ /^d/ { sub(/^\./, "", $3); print $3 }' "$work/listing" | sort >"$work/files"
     q=$(printf '\140')
-    sed -n '/^### The Debian package/,/^### /p' "$src/README.md" | grep -o "$q/usr/[^$q]*$q" | tr -d "$q" | sort -u \
-        | diff "$work/files" - || fail "README.md's list of the package's files is not what it installs"
+    sed -n '/^## The Debian package/,/^## /p' "$src/doc/install.md" | grep -o "$q/usr/[^$q]*$q" | tr -d "$q" | sort -u \
+        | diff "$work/files" - || fail "doc/install.md's list of the package's files is not what it installs"
 
     dpkg-deb -x "$deb" "$work/root"
     program=$work/root/usr/bin/bin2ram
@@ -86,8 +86,7 @@ LIST
     # "depends on" up to the end of the clause, is the Depends field's, each
     # package named once, without its version.
     echo "$depends" | tr ',|' '\n' | sed 's/(.*//; s/ //g' | grep . | sort -u >"$work/depends"
-    sed -n '/^### The Debian package/,/^### /p' "$src/README.md" | tr '\n' ' ' \
-        | grep -o "depends on [^;.]*" | grep -o "${q}[^${q}]*${q}" | tr -d "$q" | sort -u \
+    tr '\n' ' ' <"$src/README.md" | grep -o "depends on ${q}[^;.]*" | grep -o "${q}[^${q}]*${q}" | tr -d "$q" | sort -u \
         | diff "$work/depends" - || fail "README.md's list of the package's dependencies is not its Depends"
 
     gzip -dc "$work/root/usr/share/man/man1/bin2ram.1.gz" | cmp -s - "$src/doc/bin2ram.1" \
