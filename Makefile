@@ -72,7 +72,7 @@ uninstall:
 	$(CMAKE) -DPREFIX=$(call q,$(PREFIX)) -DDESTDIR=$(call q,$(DESTDIR)) -P cmake/uninstall.cmake
 
 # The Debian package, from a dynamically linked build of its own. It and the
-# zip carry the time of the last commit (cmake/cpack_project.cmake).
+# zip carry the time of the last commit (scripts/source-date-epoch.sh).
 deb:
 	BIN2RAM_VARIANT_JOBS=$(JOBS) sh scripts/make-deb.sh $(call q,$(CURDIR)) $(call q,$(BUILD)/deb) $(call q,$(BUILD))
 

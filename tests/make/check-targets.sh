@@ -2,9 +2,10 @@
 # check-targets.sh SOURCE_DIR WORK_DIR CASE
 # The make targets as a user types them, with the default BUILD, in a copy of
 # the tree in a folder whose path holds a space and a quote:
-#   tools    without dpkg-buildflags, dpkg-shlibdeps or file, `make deb` says
-#            in one line which command is missing and which Debian package
-#            holds it, and fails before it builds anything
+#   tools    without dpkg-buildflags, dpkg-shlibdeps, dpkg-gencontrol or
+#            dpkg-deb, `make deb` says in one line which command is missing
+#            and which Debian package holds it, and fails before it builds
+#            anything
 #   targets  `make demo`, `make install PREFIX=...` and `make deb` each write
 #            exactly the paths they print, the ones README.md names, and
 #            `make clean` removes what they made; `make install` under
@@ -67,7 +68,7 @@ wrote() { sed -n "s/^$1: wrote //p" "$log" | tail -n 1; }
 case $case in
 tools)
     # A PATH that has every command of this one but TOOL.
-    for tool in dpkg-buildflags dpkg-shlibdeps file; do
+    for tool in dpkg-buildflags dpkg-shlibdeps dpkg-gencontrol dpkg-deb; do
         bin=$work/path-without-$tool
         mkdir -p "$bin"
         # The PATH's folders, split at its colons alone.
