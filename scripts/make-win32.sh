@@ -8,8 +8,7 @@ set -eu
 src=$1 dir=$2
 shift 2
 sh "$src/scripts/tools.sh" require "make win32" i686-w64-mingw32-g++ || exit 1
-sh "$src/scripts/variant-build.sh" "$src" "$dir" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/i686-w64-mingw32.cmake" \
-    -DCMAKE_BUILD_TYPE=Release "$@"
+sh "$src/scripts/variant-build.sh" "$src" "$dir" win32 "$@"
 # The zip's name as configure gave it to CPack (cmake/packaging.cmake).
 name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$dir/CPackConfig.cmake")
 [ -n "$name" ] || { echo "make win32: no CPACK_PACKAGE_FILE_NAME in $dir/CPackConfig.cmake" >&2; exit 1; }
