@@ -15,9 +15,12 @@ themselves read the presets:
   - `make configure`, `make fuzz`, `make win32` and `make deb` configure
     from the preset of their build, in the folder they name, and repeat
     none of its options on the command line (a stub cmake records the
-    line and stops the target).
+    line and stops the target);
+  - README.md's requirements name the CMake that the presets need (so
+    make) and the one that CMakeLists.txt needs, and no other.
 WORK_DIR is the test's own folder.
 """
+import json
 import os
 import re
 import shutil
@@ -94,6 +97,22 @@ def configure_preset(fake, name):
     return folder, variables, said
 
 
+def required_versions(source):
+    """README.md's requirements against the presets' and CMakeLists.txt's
+    minimum CMake."""
+    with open(os.path.join(source, "CMakePresets.json")) as f:
+        least = json.load(f).get("cmakeMinimumRequired", {})
+    presets = "%s.%s" % (least.get("major"), least.get("minor"))
+    with open(os.path.join(source, "CMakeLists.txt")) as f:
+        plain = re.search(r"cmake_minimum_required\(VERSION (\d+\.\d+)", f.read()).group(1)
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+        part = re.search(r"^## Requirements\n(.*?)^```", f.read(), re.M | re.S)
+    named = set(re.findall(r"\b3\.\d+\b", part.group(1))) if part else set()
+    if named != {presets, plain}:
+        fault("README.md's requirements name CMake %s; the presets need %s, CMakeLists.txt %s"
+              % (", ".join(sorted(named)) or "nothing", presets, plain))
+
+
 def main():
     source, build, work = (os.path.abspath(a) for a in sys.argv[1:4])
     os.makedirs(work, exist_ok=True)
@@ -165,6 +184,8 @@ def main():
                           if v and v.group(1) in variables.get(preset, ()))
         for option in restated:
             fault("make %s states -D%s, which the preset %s sets" % (target, option.group(1), preset))
+
+    required_versions(source)
 
     if faults:
         sys.exit(1)
