@@ -20,8 +20,7 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 flags() { (cd "$src" && dpkg-buildflags --get "$1"); }
 cxxflags="$(flags CPPFLAGS) $(flags CXXFLAGS)"
 ldflags=$(flags LDFLAGS)
-sh "$src/scripts/variant-build.sh" "$src" "$dir" -DCMAKE_BUILD_TYPE=Release -DBIN2RAM_WERROR=ON \
-    -DBIN2RAM_STATIC=OFF -DBIN2RAM_DEB=ON -DBUILD_TESTING=OFF \
+sh "$src/scripts/variant-build.sh" "$src" "$dir" deb \
     "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags"
 epoch=$(sh "$src/scripts/source-date-epoch.sh" "$src")
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")

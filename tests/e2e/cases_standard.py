@@ -49,8 +49,6 @@ def cases() -> List[Case]:
              lambda d: ["/dev/stderr", "out.vhd"], 1, lambda c: progress(6, "/dev/stderr", "out.vhd"), NOTHING,
              outfile="out.vhd", words=lambda d: [], closed_fds=(2,), only=LINUX))
 
-    # One Ctrl-D on an empty line ends a terminal's input; it is not read
-    # again, so a second one is never needed.
     typed_words = [b"0000000000000001", b"1111000011110000"]
     add(Case("terminal-infile-ctrl-d", "a terminal as INFILE: one Ctrl-D ends the input",
              lambda d: ["/dev/stdin", "out.vhd"], 1, lambda c: progress(6, "/dev/stdin", "out.vhd"), NOTHING,

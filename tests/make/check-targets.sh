@@ -25,7 +25,8 @@
 #            as root)
 #   nothing-to-do  a second `make` runs no configure step and leaves
 #            CMakeCache.txt as it was, but builds; a new CMAKE_ARGS, a
-#            changed CMakeLists.txt, `make configure`, and a configure that
+#            changed CMakeLists.txt, `make configure`, a changed
+#            CMakePresets.json, and a configure that
 #            failed last time each configure; `make test` configures when
 #            the tests were left out, and only then
 set -eu
@@ -223,7 +224,7 @@ nothing-to-do)
     cache=build/CMakeCache.txt
     configured() { grep -q '^-- Configuring done' "$log"; }
     # What `make -n` shows when it would configure: the sub-make's command.
-    would_configure() { grep -q "^cmake -S \. -B 'build' " "$log"; }
+    would_configure() { grep -q "^cmake -S \. --preset release -B 'build'" "$log"; }
     run make JOBS="$jobs" CMAKE_ARGS="$args" || fail "make failed"
     configured || fail "the first make did not configure"
     before=$(stat -c %y "$cache")
@@ -245,6 +246,15 @@ nothing-to-do)
     configured || fail "make after a change of CMakeLists.txt did not configure"
     run make configure CMAKE_ARGS="$args" || fail "make configure failed"
     configured || fail "make configure did not configure"
+
+    # The options are the release preset's, which CMake does not watch: a
+    # changed CMakePresets.json configures, and its option reaches the cache.
+    sed -i 's/"CMAKE_BUILD_TYPE": "Release"/"CMAKE_BUILD_TYPE": "RelWithDebInfo"/' CMakePresets.json
+    run make JOBS="$jobs" CMAKE_ARGS="$args" || fail "make after a change of CMakePresets.json failed"
+    configured || fail "make after a change of CMakePresets.json did not configure"
+    grep -qx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' "$cache" || fail "the changed preset did not reach $cache"
+    run make JOBS="$jobs" CMAKE_ARGS="$args" || fail "make failed"
+    ! configured || fail "a second make after the change of CMakePresets.json configured again"
 
     # A configure that fails (here a CMake that cannot run) leaves no
     # record of a good one, and the next make configures.
