@@ -147,7 +147,7 @@ def check_lines(name, text, k_sentences, gives_accesses=True):
     m.claim(r"word L - (\d+)", "the word of line L", BEFORE_LOADED)
     m.claim(r"position L - (\d+)", "the word of line L", BEFORE_LOADED)
     # A UTF-16 file's module: NUL bytes from the first loaded word's line.
-    m.claim(r"from line (\d+) on", "the first line of the program's words", FIRST_LOADED)
+    m.claim(r"from\s+line\s+(\d+)\s+on\b", "the first line of the program's words", FIRST_LOADED)
     m.claim(r"ram\.vhd:(\d+):5\b", "where GHDL refuses a UTF-16 file's module", FIRST_LOADED)
     # An address above 1000.
     m.claim(r"ram\.vhd:(\d+)`?,? (?:\(a read\)|for a read)", "the line of a read", READ)
@@ -173,8 +173,6 @@ def check_readme_md():
     text = read("README.md")
     name = "README.md"
     check_lines(name, text, r"on line \*\*(\d+) \+ \*k\*\*\*")
-    if not re.search(r"Word \*n\* of the image is on line %d \+ \*n\*" % WORD_ZERO, text):
-        fail("README.md does not say that word n of the image is on line %d + n" % WORD_ZERO)
 
     # The table of exit statuses: status, shell status, meaning, message.
     table = re.search(r"\| Status \| Shell \| Meaning \| Message on standard error \|\n\|[-|]+\|\n((?:\|.*\n)+)", text)
@@ -274,6 +272,8 @@ def check_man_page():
     name = "the man page"
     text = plain_man(raw)
     check_lines(name, text, r"on line (\d+) \+\s*k\b", gives_accesses=False)
+    if not re.search(r"Word n of the image is on line %d \+ n\b" % WORD_ZERO, flat(text)):
+        fail("the man page does not say that word n of the image is on line %d + n" % WORD_ZERO)
 
     # EXIT STATUS: ".BR \-N " (SSS)"" and its message under it, up to the next
     # entry.

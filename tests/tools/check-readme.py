@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""check-readme.py README: README.md's table of tools ("needed for |
-tools | Debian packages") names the tools and packages of tests/tools.txt's
-groups test, root and lint, a row for each WHAT, in the table's order. A tool in
+"""check-readme.py README: the table of tools ("needed for | tools | Debian
+packages") of README, tests/tools/README.md, names the tools and packages of
+tests/tools.txt's groups test, root and lint, a row for each WHAT, in the
+table's order. A tool in
 brackets in tools.txt is written without them and without backticks, and may
 be followed by words in parentheses."""
 
@@ -61,13 +62,13 @@ def main() -> int:
         got = readme[i] if i < len(readme) else None
         want = table[i] if i < len(table) else None
         if got != want:
-            problems.append("row %d: README.md has %s\n    the tool table has %s" % (i + 1, got, want))
+            problems.append("row %d: %s has %s\n    the tool table has %s" % (i + 1, sys.argv[1], got, want))
     for p in problems:
         print("FAIL:", p)
     if problems:
         return 1
-    print("ok: README.md's table names the %d tools of the tool table's groups test, root and lint, %d rows"
-          % (sum(len(r[1]) for r in table), len(table)))
+    print("ok: %s's table names the %d tools of the tool table's groups test, root and lint, %d rows"
+          % (sys.argv[1], sum(len(r[1]) for r in table), len(table)))
     return 0
 
 
