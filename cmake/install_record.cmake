@@ -19,9 +19,14 @@
 #
 # The root is DESTDIR and PREFIX made absolute (from the folder where make
 # runs) and normal (no ".", "..", "//" or trailing "/"), by
-# bin2ram_normal_root, the same for install and uninstall. A PREFIX or
+# bin2ram_normal_root, with its links resolved (bin2ram_resolve_root), the
+# same for install and uninstall. A PREFIX or
 # DESTDIR with a ";", "[", "]", "\" or a control character, which CMake's
 # lists or paths would change, is refused before anything is written.
+#
+# Install trusts the folders it writes into as uninstall does, before it
+# writes anything (bin2ram_distrust), and refuses what uninstall would:
+# then no one but root or the one running can put a link in its way.
 #
 # Install and uninstall of one root take turns: each holds a lock on
 # share/bin2ram/install-manifest.lock (bin2ram_lock) from before it reads

@@ -18,6 +18,8 @@
 # anything is removed; a file or folder on an untrusted path is left and
 # named, the record stays for a later run, and the status is not 0. A file
 # that is a symbolic link now, wherever it points, is no file installed.
+# The walk and the reading of the record are install's too
+# (cmake/install_record.cmake), so that install refuses what this would.
 cmake_minimum_required(VERSION 3.16)
 include(${CMAKE_CURRENT_LIST_DIR}/install_record.cmake)
 bin2ram_normal_root(root "make uninstall" "${DESTDIR}" "${PREFIX}")

@@ -6,7 +6,9 @@ uninstall` run) on a table of cases, each in a folder of its own under
 a fresh folder in /tmp (TMPDIR): a PREFIX spelt in one of the ways users spell it, a record or a
 folder of the install tampered with (by another user where the case says
 so: then it needs root, and runs that user's steps through setpriv), a
-record that is no regular file or is cut short. Before the uninstall, the
+record that is no regular file or is cut short; root's install into a
+folder another user can write, with links planted in it, which must be
+refused with nothing at all changed. Before the uninstall, the
 case folder is laid out with folders and files of the user's own (an empty
 folder, a copy of /etc's kind of file whose hash a forged record knows);
 after it, every entry of the case folder that the install did not make
