@@ -401,6 +401,9 @@ CASES = [
     Case("record-new-link-own", "a link at install-manifest.new in one's own PREFIX: replaced, not followed",
          "{top}/p", layout=own_link("share/bin2ram/install-manifest.new", "etc/shadow"),
          replaced=("p/share/bin2ram/install-manifest.new",)),
+    Case("record-new-stopped", "an install-manifest.new that a stopped install left: replaced", "{top}/p",
+         layout=lambda ctx: write(os.path.join(ctx.top, "p", RECORD + ".new"), "# What `make"),
+         replaced=("p/" + RECORD + ".new",)),
     Case("lock-link-own", "a link at install-manifest.lock in one's own PREFIX: refused, no file made at its "
          "target", "{top}/p", layout=own_link("share/bin2ram/install-manifest.lock", "etc/nologin"),
          installs=False, says=("not the lock file that make install makes",)),
