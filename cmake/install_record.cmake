@@ -344,8 +344,8 @@ function(bin2ram_read_record record root who cut_ok out)
   set(${out}_ABOVE 0 PARENT_SCOPE)
   set(${out}_FOLDERS "" PARENT_SCOPE)
   set(${out}_FILES "" PARENT_SCOPE)
-  set(cut_short "it ends before its end line, cut short: run make install again with the same PREFIX and DESTDIR, "
-                "which writes it whole, then make uninstall")
+  string(CONCAT cut_short "it ends before its end line, cut short: run make install again with the same PREFIX "
+                "and DESTDIR, which writes it whole, then make uninstall")
   # CMake's strings and regular expressions stop at a NUL, so look at the
   # bytes first.
   file(READ "${record}" bytes HEX)
