@@ -11,7 +11,7 @@ set -eu
 src=$1 dir=$2
 shift 2
 sh "$src/scripts/tools.sh" require "make win32" i686-w64-mingw32-g++ python3 || exit 1
-sh "$src/scripts/variant-build.sh" "$src" "$dir" win32 -DBUILD_TESTING=OFF "$@"
+sh "$src/scripts/variant-build.sh" "$src" "$dir" win32 "$@"
 epoch=$(sh "$src/scripts/source-date-epoch.sh" "$src")
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
 [ -n "$version" ] || { echo "make win32: no CMAKE_PROJECT_VERSION in $dir/CMakeCache.txt" >&2; exit 1; }
