@@ -65,14 +65,20 @@ test: all
 install:
 	@sh scripts/build-as-owner.sh $(call q,$(BUILD)) $(MAKE) configure
 	@sh scripts/build-as-owner.sh $(call q,$(BUILD)) $(CMAKE) --build $(call q,$(BUILD)) -j $(JOBS) --target bin2ram
-	umask 022 && DESTDIR=$(call q,$(DESTDIR)) $(CMAKE) --install $(call q,$(BUILD)) --prefix $(call q,$(PREFIX))
+	umask 022 && DESTDIR="$$BIN2RAM_DESTDIR" $(CMAKE) --install $(call q,$(BUILD)) --prefix "$$BIN2RAM_PREFIX"
 	@if [ "$$(id -u)" = 0 ]; then chown --reference=$(call q,$(BUILD)) $(call q,$(BUILD)/install_manifest.txt); fi
 
 # Undoes make install with the same PREFIX and DESTDIR, from the record that
 # install left under PREFIX (cmake/uninstall.cmake); it needs no build and
 # writes nothing in the tree.
 uninstall:
-	$(CMAKE) -DPREFIX=$(call q,$(PREFIX)) -DDESTDIR=$(call q,$(DESTDIR)) -P cmake/uninstall.cmake
+	$(CMAKE) -DPREFIX="$$BIN2RAM_PREFIX" -DDESTDIR="$$BIN2RAM_DESTDIR" -P cmake/uninstall.cmake
+
+# PREFIX and DESTDIR reach the shell through the environment, whatever they
+# hold: a newline in a recipe line would split it into two commands, before
+# cmake could refuse the name as it refuses a ';'.
+install uninstall: export BIN2RAM_PREFIX = $(PREFIX)
+install uninstall: export BIN2RAM_DESTDIR = $(DESTDIR)
 
 # The Debian package, from a dynamically linked build of its own. It and the
 # zip carry the time of the last commit (scripts/source-date-epoch.sh).
