@@ -156,12 +156,32 @@ CASES = [
          "apt-get install wine32:i386"], ["i386"], ""),
     ("wine32:i386 missing, i386 known", "0", [], [p for p in ALL if p != "ii wine32:i386"], ["i386"], ARCHIVE,
      0, ["apt-get update", "apt-get simulate wine32:i386", "apt-get install wine32:i386"], ["i386"], ""),
+    # A package this release lacks leaves out the tools that need it, and
+    # the rest is installed all the same; the status says that not all was.
     ("a package this release lacks, beside one of i386", "0", [],
      [p for p in ALL if p not in ("ii wine32:i386", "ii tidy-pkg:amd64")], [],
      [p for p in ARCHIVE if p != "tidy-pkg:amd64"],
      1, ["apt-get update", "apt-get simulate wine32:i386 tidy-pkg", "apt-get simulate wine32:i386",
-         "apt-get simulate tidy-pkg"], [],
-     "cannot install: tidy-pkg; nothing was installed and no architecture added"),
+         "apt-get simulate tidy-pkg", "apt-get simulate wine32:i386", "dpkg --add-architecture i386",
+         "apt-get install wine32:i386"], ["i386"],
+     "cannot install: tidy-pkg; left out the tool that it is for: tidy"),
+    ("wine missing from the release, on a system with none of the table", "0", [], [], [],
+     [p for p in ARCHIVE if p != "wine:amd64"],
+     1, ["apt-get update", "apt-get simulate gzip zip wine wine32:i386 util-linux tidy-pkg"]
+     + ["apt-get simulate " + p for p in ("gzip", "zip", "wine", "wine32:i386", "util-linux", "tidy-pkg")]
+     + ["apt-get simulate gzip zip util-linux tidy-pkg", "apt-get install gzip zip util-linux tidy-pkg"], [],
+     "cannot install: wine; left out the tool that it is for: wine\n"
+     "install-test-deps: no architecture added for it: i386\n"
+     "install-test-deps: installed gzip zip util-linux tidy-pkg;"),
+    # i386 is added only for a tool whose every package can be installed.
+    ("wine32:i386 missing from the release, wine installable", "0", [],
+     [p for p in ALL if p not in ("ii wine:amd64", "ii wine32:i386")], [],
+     [p for p in ARCHIVE if p != "wine32:i386"],
+     1, ["apt-get update", "apt-get simulate wine wine32:i386", "apt-get simulate wine",
+         "apt-get simulate wine32:i386"], [],
+     "cannot install: wine32:i386; left out the tool that it is for: wine\n"
+     "install-test-deps: no architecture added for it: i386\n"
+     "install-test-deps: nothing else was missing"),
     ("a package missing, run as a user", "1000", [], [p for p in ALL if p != "ii zip:amd64"], ["i386"], ARCHIVE,
      1, [], ["i386"], "install-test-deps: missing: zip; run this script as root to install them"),
     ("a group and a tool asked for", "0", ["bench", "zip"], [p for p in ALL if p != "ii zip:amd64"], ["i386"],
@@ -205,4 +225,4 @@ for p in problems:
 if problems:
     sys.exit(1)
 print("ok: install-test-deps.sh installs what is missing, adds i386 only after apt says it can, "
-      "and changes nothing where this release lacks a package")
+      "and where this release lacks a package installs the rest, names what it left out and fails")
