@@ -68,7 +68,7 @@ several() {
     word=$1
     shift
     if [ $# -le 1 ]; then echo "$word"; else
-        case $word in it) echo them ;; is) echo are ;; *) echo "${word}s" ;; esac
+        case $word in it) echo them ;; *) echo "${word}s" ;; esac
     fi
 }
 
@@ -108,7 +108,7 @@ if ! said=$(apt-get $archs install -s -qq --no-install-recommends $need 2>&1); t
         printf '%s\n' $keep | grep -qxF "$package" && rest="$rest $package"
     done
     # shellcheck disable=SC2086 # one word each
-    echo "install-test-deps: $release cannot install:$lacking; left out the $(several tool $left_out) that $(several it $lacking) $(several is $left_out) for:$left_out" >&2
+    echo "install-test-deps: $release cannot install:$lacking; the $(several tool $left_out) left out for want of $(several it $lacking):$left_out" >&2
     dropped=""
     # shellcheck disable=SC2086 # one architecture a word
     for arch in $add; do

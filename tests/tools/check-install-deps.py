@@ -164,13 +164,13 @@ CASES = [
      1, ["apt-get update", "apt-get simulate wine32:i386 tidy-pkg", "apt-get simulate wine32:i386",
          "apt-get simulate tidy-pkg", "apt-get simulate wine32:i386", "dpkg --add-architecture i386",
          "apt-get install wine32:i386"], ["i386"],
-     "cannot install: tidy-pkg; left out the tool that it is for: tidy"),
+     "cannot install: tidy-pkg; the tool left out for want of it: tidy"),
     ("wine missing from the release, on a system with none of the table", "0", [], [], [],
      [p for p in ARCHIVE if p != "wine:amd64"],
      1, ["apt-get update", "apt-get simulate gzip zip wine wine32:i386 util-linux tidy-pkg"]
      + ["apt-get simulate " + p for p in ("gzip", "zip", "wine", "wine32:i386", "util-linux", "tidy-pkg")]
      + ["apt-get simulate gzip zip util-linux tidy-pkg", "apt-get install gzip zip util-linux tidy-pkg"], [],
-     "cannot install: wine; left out the tool that it is for: wine\n"
+     "cannot install: wine; the tool left out for want of it: wine\n"
      "install-test-deps: no architecture added for it: i386\n"
      "install-test-deps: installed gzip zip util-linux tidy-pkg;"),
     # i386 is added only for a tool whose every package can be installed.
@@ -179,7 +179,16 @@ CASES = [
      [p for p in ARCHIVE if p != "wine32:i386"],
      1, ["apt-get update", "apt-get simulate wine wine32:i386", "apt-get simulate wine",
          "apt-get simulate wine32:i386"], [],
-     "cannot install: wine32:i386; left out the tool that it is for: wine\n"
+     "cannot install: wine32:i386; the tool left out for want of it: wine\n"
+     "install-test-deps: no architecture added for it: i386\n"
+     "install-test-deps: nothing else was missing"),
+    # forky for now: neither package of wine.
+    ("wine and wine32:i386 missing from the release", "0", [],
+     [p for p in ALL if p not in ("ii wine:amd64", "ii wine32:i386")], [],
+     [p for p in ARCHIVE if p not in ("wine:amd64", "wine32:i386")],
+     1, ["apt-get update", "apt-get simulate wine wine32:i386", "apt-get simulate wine",
+         "apt-get simulate wine32:i386"], [],
+     "cannot install: wine wine32:i386; the tool left out for want of them: wine\n"
      "install-test-deps: no architecture added for it: i386\n"
      "install-test-deps: nothing else was missing"),
     ("a package missing, run as a user", "1000", [], [p for p in ALL if p != "ii zip:amd64"], ["i386"], ARCHIVE,
