@@ -2,13 +2,14 @@
 """check-release.py: every package of tests/tools.txt is one that this
 release's archive holds, as apt's package lists here say (apt-cache policy:
 a version from a source other than dpkg's own status file). A name that
-holds on one release and not on the next (libclang-rt-14-dev on trixie)
-fails here, on that release, rather than in install-test-deps.sh on a fresh
-system, where apt installs all of its packages or none. A package of an
-architecture apt does not know here (wine32:i386 without i386) is listed as
-not checked. Each package that fails is said to be installed or not as
-apt-cache policy's Installed line says. Skipped where there are no package lists (apt update never
-ran)."""
+holds on one release and not on the next (libclang-rt-14-dev on trixie,
+wine on forky for now) is named here, on that release, rather than first on
+a fresh system: as a tool that is missing (a skip, and a failure under
+CI=true), since the release cannot give it and install-test-deps.sh
+installs the rest. Each is said to be installed or not as apt-cache
+policy's Installed line says. A package of an architecture apt does not
+know here (wine32:i386 without i386) is listed as not checked. Skipped where
+there are no package lists (apt update never ran)."""
 
 import glob
 import os
@@ -123,11 +124,13 @@ def main() -> int:
         said = problem(p, ", ".join(r.tool for r in skip.rows() if p in r.packages), known.get(p))
         if said is not None:
             problems.append(said)
+    # A package this release lacks is a missing tool, as install-test-deps.sh
+    # and the tests that need it say: a named skip, and a failure under CI.
     for p in problems:
-        print("FAIL:", p)
+        print(skip.line(skip.Skip(skip.TOOL_MISSING, p)))
     print("not checked, as apt knows no such architecture here: %s" % (" ".join(unchecked) or "none"))
     if problems:
-        return 1
+        return 1 if skip.under_ci() else skip.SKIP_STATUS
     print("ok: apt's lists here hold each of the %d packages of the tool table checked" % len(asked))
     return 0
 
