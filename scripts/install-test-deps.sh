@@ -17,6 +17,9 @@
 # everything else and names the missing tools in its skips.
 # tests/tools/check-install-deps.py runs it against stand-ins for dpkg and apt.
 set -eu
+# No pathname expansion: the table's bracketed tools ([GoogleTest]) are
+# words split from a list, and would match a one-letter file of the folder.
+set -f
 here=$(dirname "$0")
 [ $# -gt 0 ] || set -- test root lint
 
