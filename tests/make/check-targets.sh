@@ -2,14 +2,15 @@
 # check-targets.sh SOURCE_DIR WORK_DIR CASE
 # The make targets as a user types them, with the default BUILD, in a copy of
 # the tree in a folder whose path holds a space and a quote:
-#   tools    without dpkg-buildflags, dpkg-shlibdeps or file, `make deb` says
-#            in one line which command is missing and which Debian package
-#            holds it, and fails before it builds anything
+#   tools    without dpkg-buildflags, dpkg-shlibdeps, dpkg-gencontrol or
+#            dpkg-deb, `make deb` says in one line which command is missing
+#            and which Debian package holds it, and fails before it builds
+#            anything
 #   targets  `make demo`, `make install PREFIX=...` and `make deb` each write
 #            exactly the paths they print, the ones README.md names, and
 #            `make clean` removes what they made; `make install` under
 #            umask 077 makes its folders 0755 and its files 0644 (the
-#            program 0755) and installs the files README.md lists
+#            program 0755) and installs the files doc/install.md lists
 #   uninstall  `make install DESTDIR=...` under umask 077 before any build
 #            builds the program alone; after `make clean`, `make uninstall`
 #            with the same DESTDIR leaves that folder as it was before the
@@ -24,7 +25,8 @@
 #            as root)
 #   nothing-to-do  a second `make` runs no configure step and leaves
 #            CMakeCache.txt as it was, but builds; a new CMAKE_ARGS, a
-#            changed CMakeLists.txt, `make configure`, and a configure that
+#            changed CMakeLists.txt, `make configure`, a changed
+#            CMakePresets.json, and a configure that
 #            failed last time each configure; `make test` configures when
 #            the tests were left out, and only then
 set -eu
@@ -67,7 +69,7 @@ wrote() { sed -n "s/^$1: wrote //p" "$log" | tail -n 1; }
 case $case in
 tools)
     # A PATH that has every command of this one but TOOL.
-    for tool in dpkg-buildflags dpkg-shlibdeps file; do
+    for tool in dpkg-buildflags dpkg-shlibdeps dpkg-gencontrol dpkg-deb; do
         bin=$work/path-without-$tool
         mkdir -p "$bin"
         # The PATH's folders, split at its colons alone.
@@ -109,11 +111,11 @@ targets)
     modes=$(cd "$prefix" && find . \( \( -type d ! -perm 0755 \) -o \( -type f ! -path ./bin/bin2ram ! -perm 0644 \) \
         -o \( -path ./bin/bin2ram ! -perm 0755 \) \) -exec stat -c '%a %n' {} +)
     [ -z "$modes" ] || fail "under umask 077, make install left other modes than 0755 and 0644: $modes"
-    # README.md names each installed file, under PREFIX, in backquotes.
+    # doc/install.md names each installed file, under PREFIX, in backquotes.
     (cd "$prefix" && find . -type f | sed 's|^\./||' | sort) >"$work/installed-files"
     q=$(printf '\140')
-    sed -n '/^### From source/,/^### /p' "$src/README.md" | grep -Eo "$q(bin|share)/[^$q]*$q" | tr -d "$q" | sort -u \
-        | diff "$work/installed-files" - || fail "README.md's list of what make install installs is not what it installs"
+    sed -n '/^## From source/,/^## /p' "$src/doc/install.md" | grep -Eo "$q(bin|share)/[^$q]*$q" | tr -d "$q" | sort -u \
+        | diff "$work/installed-files" - || fail "doc/install.md's list of what make install installs is not what it installs"
 
     run make deb JOBS="$jobs" || fail "make deb failed"
     deb=$(wrote deb)
@@ -222,7 +224,7 @@ nothing-to-do)
     cache=build/CMakeCache.txt
     configured() { grep -q '^-- Configuring done' "$log"; }
     # What `make -n` shows when it would configure: the sub-make's command.
-    would_configure() { grep -q "^cmake -S \. -B 'build' " "$log"; }
+    would_configure() { grep -q "^cmake -S \. --preset release -B 'build'" "$log"; }
     run make JOBS="$jobs" CMAKE_ARGS="$args" || fail "make failed"
     configured || fail "the first make did not configure"
     before=$(stat -c %y "$cache")
@@ -244,6 +246,15 @@ nothing-to-do)
     configured || fail "make after a change of CMakeLists.txt did not configure"
     run make configure CMAKE_ARGS="$args" || fail "make configure failed"
     configured || fail "make configure did not configure"
+
+    # The options are the release preset's, which CMake does not watch: a
+    # changed CMakePresets.json configures, and its option reaches the cache.
+    sed -i 's/"CMAKE_BUILD_TYPE": "Release"/"CMAKE_BUILD_TYPE": "RelWithDebInfo"/' CMakePresets.json
+    run make JOBS="$jobs" CMAKE_ARGS="$args" || fail "make after a change of CMakePresets.json failed"
+    configured || fail "make after a change of CMakePresets.json did not configure"
+    grep -qx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' "$cache" || fail "the changed preset did not reach $cache"
+    run make JOBS="$jobs" CMAKE_ARGS="$args" || fail "make failed"
+    ! configured || fail "a second make after the change of CMakePresets.json configured again"
 
     # A configure that fails (here a CMake that cannot run) leaves no
     # record of a good one, and the next make configures.
