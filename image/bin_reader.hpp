@@ -16,17 +16,18 @@
 // Bytes asked of the stream per read.
 inline constexpr std::size_t read_block_size = std::size_t{1} << 16;
 
-// The input stream and the block last read from it. The block is left
-// uninitialised: only the bytes read into it are ever looked at. It ends the
-// record, so that a look past it is a look past the record, which the
-// sanitizers report.
+// The input stream and the block last read from it. Only the bytes read into
+// the block are ever looked at; its initialiser is constant, as every
+// member's is, so the record in static storage is zero pages from the start,
+// with no code run to clear it. The block ends the record, so that a look
+// past it is a look past the record, which the sanitizers report.
 struct bin_input {
     bool in_word = false;  // the word last started may go on past `next`
     bool ended = false;    // the stream has ended or failed; it is not read again
     std::FILE* stream = nullptr;
     const char* next = nullptr;  // the unscanned part of the block is [next, end)
     const char* end = nullptr;
-    char block[read_block_size];
+    char block[read_block_size] = {};
 };
 static_assert(offsetof(bin_input, block) + read_block_size == sizeof(bin_input),
               "the block is the last bytes of the record");

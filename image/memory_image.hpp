@@ -19,8 +19,8 @@ namespace memory_image {
 // words and is written `times` times over.
 struct preset_run {
     std::string_view text;
-    long long words;
-    long long times;
+    long long words = 0;
+    long long times = 0;
 };
 
 // Words 0 to 255, in address order. The module head ends with word 0.

@@ -16,14 +16,15 @@
 inline constexpr std::size_t write_block_size = std::size_t{1} << 17;
 
 // The output stream and the block of text waiting to go to it. The block is
-// left uninitialised and is touched only as far as it is filled, so a small
-// image pays nothing for its size. Once a write has failed, nothing more is
-// written and `failed` stays set.
+// touched only as far as it is filled, so a small image pays nothing for its
+// size: every member has a constant initialiser, so the record in static
+// storage is zero pages from the start, with no code run to clear it. Once a
+// write has failed, nothing more is written and `failed` stays set.
 struct ram_output {
     std::FILE* stream = nullptr;
     std::size_t used = 0;  // the first `used` bytes of the block are waiting
     bool failed = false;
-    char block[write_block_size];
+    char block[write_block_size] = {};
 };
 
 // Makes `out` write to `stream`.

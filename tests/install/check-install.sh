@@ -28,7 +28,9 @@ status=0
 cmp -s "$prefix/share/doc/bin2ram/LICENSE" "$(dirname "$0")/../../LICENSE" || fail "no LICENSE in share/doc/bin2ram"
 page=$prefix/share/man/man1/bin2ram.1
 [ -f "$page" ] || fail "no man page at $page"
-MANWIDTH=80 man --warnings -l "$page" >"$prefix/page.txt" 2>"$prefix/warnings.txt"
+# Unhyphenated (--nh): a groff may break any word at a line end, as 1.24
+# breaks "in- dex" of the bounds message where 1.22 did not.
+MANWIDTH=80 man --warnings --nh -l "$page" >"$prefix/page.txt" 2>"$prefix/warnings.txt"
 if [ -s "$prefix/warnings.txt" ]; then
     echo "FAIL: man -l warns:"; cat "$prefix/warnings.txt"; exit 1
 fi

@@ -25,16 +25,17 @@ TABLE = (
     "test  gzip     gzip              the compressed things\n"
     "test  zip      zip               the compressed things\n"
     "test  wine     wine,wine32:i386  the Windows things\n"
+    "test  [lib]    lib-pkg           the library\n"
     "root  unshare  util-linux        root's things\n"
     "lint  tidy     tidy-pkg          lint\n"
     "bench hyper    hyper-pkg         the bench\n"
 )
 # The packages of the groups test, root and lint, as dpkg-query lists them
 # when installed: STATUS NAME:ARCH.
-ALL = ["ii gzip:amd64", "ii zip:amd64", "ii wine:amd64", "ii wine32:i386", "ii util-linux:amd64",
-       "ii tidy-pkg:amd64"]
-ARCHIVE = ["gzip:amd64", "zip:amd64", "wine:amd64", "wine32:i386", "util-linux:amd64", "tidy-pkg:amd64",
-           "hyper-pkg:amd64"]
+ALL = ["ii gzip:amd64", "ii zip:amd64", "ii wine:amd64", "ii wine32:i386", "ii lib-pkg:amd64",
+       "ii util-linux:amd64", "ii tidy-pkg:amd64"]
+ARCHIVE = ["gzip:amd64", "zip:amd64", "wine:amd64", "wine32:i386", "lib-pkg:amd64", "util-linux:amd64",
+           "tidy-pkg:amd64", "hyper-pkg:amd64"]
 
 PLAIN = ["sh", "awk", "grep", "sed", "sort", "tr", "dirname", "cat"]
 
@@ -141,6 +142,12 @@ def write(path: str, items: List[str]) -> None:
 
 where = setup()
 script = os.path.join(where["tree"], "scripts", "install-test-deps.sh")
+# The folder each case runs in holds files that the bracketed tool [lib]
+# would match as a pattern: the script must take the table's words as words.
+cwd = os.path.join(work, "cwd")
+os.makedirs(cwd)
+for letter in "lib":
+    write(os.path.join(cwd, letter), [])
 
 # name, user id, arguments, installed, foreign architectures, archive;
 # expected status, logged calls in their order, foreign architectures after,
@@ -156,12 +163,42 @@ CASES = [
          "apt-get install wine32:i386"], ["i386"], ""),
     ("wine32:i386 missing, i386 known", "0", [], [p for p in ALL if p != "ii wine32:i386"], ["i386"], ARCHIVE,
      0, ["apt-get update", "apt-get simulate wine32:i386", "apt-get install wine32:i386"], ["i386"], ""),
+    # A package this release lacks leaves out the tools that need it, and
+    # the rest is installed all the same; the status says that not all was.
     ("a package this release lacks, beside one of i386", "0", [],
      [p for p in ALL if p not in ("ii wine32:i386", "ii tidy-pkg:amd64")], [],
      [p for p in ARCHIVE if p != "tidy-pkg:amd64"],
      1, ["apt-get update", "apt-get simulate wine32:i386 tidy-pkg", "apt-get simulate wine32:i386",
-         "apt-get simulate tidy-pkg"], [],
-     "cannot install: tidy-pkg; nothing was installed and no architecture added"),
+         "apt-get simulate tidy-pkg", "apt-get simulate wine32:i386", "dpkg --add-architecture i386",
+         "apt-get install wine32:i386"], ["i386"],
+     "cannot install: tidy-pkg; the tool left out for want of it: tidy"),
+    ("wine missing from the release, on a system with none of the table", "0", [], [], [],
+     [p for p in ARCHIVE if p != "wine:amd64"],
+     1, ["apt-get update", "apt-get simulate gzip zip wine wine32:i386 lib-pkg util-linux tidy-pkg"]
+     + ["apt-get simulate " + p for p in ("gzip", "zip", "wine", "wine32:i386", "lib-pkg", "util-linux", "tidy-pkg")]
+     + ["apt-get simulate gzip zip lib-pkg util-linux tidy-pkg",
+        "apt-get install gzip zip lib-pkg util-linux tidy-pkg"], [],
+     "cannot install: wine; the tool left out for want of it: wine\n"
+     "install-test-deps: no architecture added for it: i386\n"
+     "install-test-deps: installed gzip zip lib-pkg util-linux tidy-pkg;"),
+    # i386 is added only for a tool whose every package can be installed.
+    ("wine32:i386 missing from the release, wine installable", "0", [],
+     [p for p in ALL if p not in ("ii wine:amd64", "ii wine32:i386")], [],
+     [p for p in ARCHIVE if p != "wine32:i386"],
+     1, ["apt-get update", "apt-get simulate wine wine32:i386", "apt-get simulate wine",
+         "apt-get simulate wine32:i386"], [],
+     "cannot install: wine32:i386; the tool left out for want of it: wine\n"
+     "install-test-deps: no architecture added for it: i386\n"
+     "install-test-deps: nothing else was missing"),
+    # forky for now: neither package of wine.
+    ("wine and wine32:i386 missing from the release", "0", [],
+     [p for p in ALL if p not in ("ii wine:amd64", "ii wine32:i386")], [],
+     [p for p in ARCHIVE if p not in ("wine:amd64", "wine32:i386")],
+     1, ["apt-get update", "apt-get simulate wine wine32:i386", "apt-get simulate wine",
+         "apt-get simulate wine32:i386"], [],
+     "cannot install: wine wine32:i386; the tool left out for want of them: wine\n"
+     "install-test-deps: no architecture added for it: i386\n"
+     "install-test-deps: nothing else was missing"),
     ("a package missing, run as a user", "1000", [], [p for p in ALL if p != "ii zip:amd64"], ["i386"], ARCHIVE,
      1, [], ["i386"], "install-test-deps: missing: zip; run this script as root to install them"),
     ("a group and a tool asked for", "0", ["bench", "zip"], [p for p in ALL if p != "ii zip:amd64"], ["i386"],
@@ -182,7 +219,7 @@ for (name, uid, args, installed, foreign, archive, want_status, want_events, wan
     write(os.path.join(state, "events"), [])
     env = {"PATH": where["bin"], "STATE": state, "STANDIN_UID": uid, "HOME": work}
     proc = subprocess.run(["sh", script] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                          env=env, timeout=120)
+                          env=env, cwd=cwd, timeout=120)
     events, foreign_after = lines(os.path.join(state, "events")), lines(os.path.join(state, "foreign"))
     wrong = []
     if proc.returncode != want_status:
@@ -205,4 +242,4 @@ for p in problems:
 if problems:
     sys.exit(1)
 print("ok: install-test-deps.sh installs what is missing, adds i386 only after apt says it can, "
-      "and changes nothing where this release lacks a package")
+      "and where this release lacks a package installs the rest, names what it left out and fails")
