@@ -52,6 +52,11 @@ POSIX_ONLY = {"no_null_device"}
 problems = []
 
 
+# README.md's size, and the lines a first screen shows.
+README_LIMIT = 20000
+FIRST_SCREEN = 60
+
+
 def fail(text):
     problems.append(text)
 
@@ -313,9 +318,24 @@ def check_utf16_counts(name, text, needed):
         fail("%s no longer gives the UTF-16 %s where this script reads it" % (name, what))
 
 
+def check_first_screen(text):
+    """README.md is the user's: short enough to read, and its first screen
+    gets a new user from the build to a converted file and its status."""
+    if len(text) > README_LIMIT:
+        fail("README.md is %d characters, more than %d: move the detail to the man page or a guide"
+             % (len(text), README_LIMIT))
+    screen = "\n".join(text.splitlines()[:FIRST_SCREEN])
+    for step, what in (("make demo", "the build"), ("scripts/install-test-deps.sh", "the test tools"),
+                       ("make test", "the tests"), ("make install", "the install"),
+                       ("...Writting contents of ram.vhd complete", "a conversion")):
+        if step not in screen:
+            fail("README.md's first %d lines lack %s (%s)" % (FIRST_SCREEN, what, step))
+
+
 def check_readme_md():
     text = read("README.md")
     name = "README.md"
+    check_first_screen(text)
     check_lines(name, text, r"on line \*\*(\d+) \+ \*k\*\*\*")
     check_readme_statuses(text)
     check_utf16_counts(name, text, ("refused", "fits"))
