@@ -743,6 +743,9 @@ if [ -f "$logs/current" ]; then
     note "the namespace ended with status $status during the step $name, $(($(date +%s) - start)) s into it"
     record "$name" "ENDED:$status" "$(($(date +%s) - start))" "$log" >/dev/null 2>&1 || true
 fi
+# The inside's own status is 0 or 1; a signal's 128 and more would say that
+# this script was the one killed.
+[ "$status" -le 1 ] || status=1
 clean_up "after the run" || status=1
 summary "$status"
 exit "$status"
