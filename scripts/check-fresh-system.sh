@@ -7,7 +7,7 @@
 # routine, not of make test, as it needs root and the package archive
 # (tests/fresh/README.md). With JOBS=4 on 15 CPUs and a near mirror, about
 # 6 minutes a release; the releases may run at once, each with a lock of
-# its own, and each holds about 3 GB of memory while it runs.
+# its own, and each writes about 5 GB to the cache while it runs.
 #
 # The base system comes from mmdebstrap, from the Debian mirror and security
 # mirror that this machine's apt knows (apt-get indextargets), with the
@@ -23,9 +23,13 @@
 # (unshare), whose first process dies with this script (setpriv
 # --pdeathsig, unshare --kill-child), SIGKILL included; with it go every
 # process and every mount of the run, which the host never sees. The run
-# writes to an overlay over the base whose upper layer is a tmpfs of that
-# namespace: nothing is copied at the start, and nothing is left to delete
-# at the end, stopped or not. Its /dev is a tmpfs of its own with the
+# writes to an overlay over the base whose upper layer is a file system in
+# one sparse file of the cache, mounted in that namespace (a loop device
+# that ends with the mount): nothing is copied at the start, and one file
+# is left to delete at the end, stopped or not. (A tmpfs upper layer, tried
+# first, held 4 to 6 GB of memory a run, which a shared machine without
+# swap cannot spare for three releases at once; deleting the 3 GB tree of a
+# copy took 45 to 120 s.) Its /dev is a tmpfs of its own with the
 # device nodes a system needs. SIGINT, SIGTERM and SIGHUP stop it at once,
 # naming the step they stopped, also when the terminal is gone; a rerun says
 # what an earlier run left and it cleaned (processes of its namespace, loop
@@ -49,7 +53,7 @@
 #                        //, /./, .. or symlink on the way), outside the tree,
 #                        empty or made by this script; no symlink in it
 #   JOBS                 handed to the makes inside (default 2)
-#   BIN2RAM_FRESH_KEEP   1: the run's upper layer on disk, CACHE/RELEASE/keep,
+#   BIN2RAM_FRESH_KEEP   1: the run's upper layer a folder, CACHE/RELEASE/keep,
 #                        left there for a look (over CACHE/RELEASE/base)
 #
 # Without root, for the tests (tests/fresh/):
@@ -210,6 +214,7 @@ rel=$cache/$release
 base=$rel/base
 run=$rel/run
 layer=$rel/layer
+image=$rel/layer.img
 keep=$rel/keep
 archives=$rel/archives
 logs=$rel/logs
@@ -220,7 +225,7 @@ bundle_file=$rel/bin2ram.bundle
 # under its own names: a symlink among them would have it remove, mount
 # or write elsewhere.
 for path in "$cache/.bin2ram-fresh-system" "$cache/$release.lock" "$rel" "$base" "$base.new" "$run" \
-    "$layer" "$keep" "$archives" "$logs" "$state" "$devices" "$bundle_file"; do
+    "$layer" "$image" "$keep" "$archives" "$logs" "$state" "$devices" "$bundle_file"; do
     [ ! -L "$path" ] || fail "$path is a symbolic link; the cache folder is this script's alone: remove the link"
 done
 jobs=${JOBS:-2}
@@ -316,10 +321,12 @@ EOF
         record base-reused ok 0 "$base"
     fi
 
-    # The run's system: the base below, and above it a tmpfs of this
-    # namespace, or with BIN2RAM_FRESH_KEEP=1 a folder that stays. / is a
-    # mount point of its own, with /proc, /sys and a /dev of its own; all of
-    # them this namespace's, and gone with it.
+    # The run's system: the base below, and above it a file system in one
+    # sparse file, mounted here alone (its loop device ends with the mount),
+    # or with BIN2RAM_FRESH_KEEP=1 a folder that stays. No journal: a run
+    # cut short is not kept. / is a mount point of its own, with /proc,
+    # /sys and a /dev of its own; all of them this namespace's, and gone
+    # with it.
     start=$(date +%s)
     mkdir -p "$run" "$layer"
     if [ "${BIN2RAM_FRESH_KEEP:-}" = 1 ]; then
@@ -327,7 +334,9 @@ EOF
         mkdir "$keep"
     else
         upper=$layer
-        mount -t tmpfs -o mode=0755 bin2ram-fresh "$layer"
+        truncate -s 32G "$image"
+        mkfs.ext4 -q -F -m 0 -O ^has_journal -E lazy_itable_init=1 "$image"
+        mount -o loop,noatime "$image" "$layer"
     fi
     mkdir "$upper/upper" "$upper/work"
     mount -t overlay -o "lowerdir=$base,upperdir=$upper/upper,workdir=$upper/work" bin2ram-fresh "$run"
@@ -501,7 +510,7 @@ mounted_somewhere() {
     cat /proc/[0-9]*/mountinfo 2>/dev/null | awk -v dev="$1" '$3 == dev { found = 1 } END { exit !found }'
 }
 # detach_loops WHAT: detaches the loop devices over files of the run. Those
-# over the run's tmpfs and overlay are known by the numbers the run wrote,
+# over the run's own file systems are known by the numbers the run wrote,
 # once no live mount has that number (then it is another's); those over the
 # folders on disk, by their device and an inode found there.
 detach_loops() {
@@ -512,16 +521,16 @@ detach_loops() {
         [ -z "$dev" ] || mounted_somewhere "$dev" || printf ' %s' "$dev"
     done)
     ondisk=""
-    for dir in "$run" "$layer" "$keep" "$base.new"; do
-        [ ! -d "$dir" ] || ondisk="$ondisk $(stat -c '%Hd:%Ld' "$dir")"
+    for dir in "$run" "$layer" "$image" "$keep" "$base.new"; do
+        [ ! -e "$dir" ] || ondisk="$ondisk $(stat -c '%Hd:%Ld' "$dir")"
     done
     printf '%s\n' "$list" | loop_lines "$gone $ondisk" | while read -r loop on ino; do
         case " $gone " in
         *" $on "*) where="a file of the run's memory, left by a stopped run" ;;
         *)
             where=""
-            for dir in "$run" "$layer" "$keep" "$base.new"; do
-                [ -d "$dir" ] && [ "$(stat -c '%Hd:%Ld' "$dir")" = "$on" ] &&
+            for dir in "$run" "$layer" "$image" "$keep" "$base.new"; do
+                [ -e "$dir" ] && [ "$(stat -c '%Hd:%Ld' "$dir")" = "$on" ] &&
                     [ -n "$(find "$dir" -xdev -inum "$ino" -print -quit 2>/dev/null)" ] &&
                     where="a file of $dir" && break
             done
@@ -571,6 +580,17 @@ clean_up() {
         said=1
     fi
     rm -f "$devices" || return 1
+    # The run's file system: said only when a run that was killed left it.
+    if [ -e "$image" ]; then
+        if ! rm -f "$image"; then
+            note "$1: cannot remove $image"
+            return 1
+        fi
+        if [ "$1" = "before this run" ]; then
+            note "$1: removed $image"
+            said=1
+        fi
+    fi
     for dir in "$run" "$layer" "$keep" "$base.new"; do
         [ -d "$dir" ] || continue
         if [ -n "$(mounts_under "$dir")" ]; then

@@ -260,10 +260,10 @@ def steps() -> str:
 def stopped_as(run: Run, name: str, status: int) -> None:
     if run.proc.returncode != status:
         fail("run %d: %s: status %d, not %d" % (run.number, name, run.proc.returncode, status))
-    if "%s\tSTOPPED:%s\t" % (STEP, name) not in steps():
+    if "%s\tSTOPPED:SIG%s\t" % (STEP, name) not in steps():
         fail("run %d: %s: the steps do not record %s as stopped: %r" % (run.number, name, STEP, steps()))
     summary = read(os.path.join(REL, "logs", "summary.txt"))
-    if "STOPPED:%s" % name not in summary or "FAILED" not in summary:
+    if "STOPPED:SIG%s" % name not in summary or "FAILED" not in summary:
         fail("run %d: %s: the summary in the logs does not give the stop: %r" % (run.number, name, summary))
 
 
