@@ -295,6 +295,12 @@ EOF
         user) as_user "$@" ;;
         *) "$@" ;;
         esac >"$log" 2>&1 </dev/null || status=$?
+        # CTest's full log of a make test, which goes with the system.
+        case $name in
+        make-test | ci-run | user-make-test)
+            cp "$run$1/build/Testing/Temporary/LastTest.log" "${log%.log}.LastTest.log" 2>/dev/null || true
+            ;;
+        esac
         rm -f "$logs/current"
         if [ "$status" = 0 ]; then result=ok; else result="FAIL:$status"; failed=1; fi
         record "$name" "$result" "$(($(date +%s) - start))" "$log"
