@@ -107,7 +107,7 @@ readme_line() {
     apt-install-git) heading='Getting the source' start='sudo apt install' ;;
     clone) heading='Getting the source' start='git clone' block=1 ;;
     requirements) heading=Requirements start='sudo apt install' ;;
-    install-test-deps) heading=Requirements start='sudo sh scripts/install-test-deps.sh' ;;
+    install-test-deps) heading='Quick start' start='sudo sh scripts/install-test-deps.sh' ;;
     make-demo) heading='Quick start' start='make demo' ;;
     make-test) heading='Quick start' start='make test' ;;
     *)

@@ -41,11 +41,11 @@ drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/bin2ram.1.gz
 LIST
     sort -k3 "$work/expected" | diff "$work/listing" - || fail "the package holds other files than listed above"
-    # README.md's table of the files the package installs, in backquotes.
+    # doc/install.md's table of the files the package installs, in backquotes.
     awk '$1 !~ /^d/ { sub(/^\./, "", $3); print $3 }' "$work/listing" | sort >"$work/files"
     q=$(printf '\140')
-    sed -n '/^### The Debian package/,/^### /p' "$src/README.md" | grep -o "$q/usr/[^$q]*$q" | tr -d "$q" | sort -u \
-        | diff "$work/files" - || fail "README.md's list of the package's files is not what it installs"
+    sed -n '/^## The Debian package/,/^## /p' "$src/doc/install.md" | grep -o "$q/usr/[^$q]*$q" | tr -d "$q" | sort -u \
+        | diff "$work/files" - || fail "doc/install.md's list of the package's files is not what it installs"
 
     dpkg-deb -x "$deb" "$work/root"
     program=$work/root/usr/bin/bin2ram

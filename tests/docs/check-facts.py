@@ -7,6 +7,14 @@ against the program's own constants and the layout of its output.
   constants, and each message is tied to its status by name below. Every
   list and table of statuses is read: each status next to its message, and
   each shell status (256 less the status's magnitude) next to its status.
+- README.md's other statuses: every number right after "status",
+  "success is", "errorlevel" and the like, in prose and in its recipes, is
+  one of the sentences read here, each held to the status it names (success
+  is status_written; convert.bat's own success comes from the batch file).
+- The UTF-16 counts that README.md, README.txt and the man page give are
+  counted on the files they describe: a program of N words saved as UTF-16
+  LE or BE with CR LF line ends, with a final line end or without, split as
+  the program splits it (tests/lib/inputs.py).
 - Line numbers come from tests/lib/layout.py: the line of word k of the .bin
   file (279 + k), of the refusal of too many words (22), and the lines that
   GHDL names for a read and a write above word 1000 (1032, 1034). Every
@@ -14,12 +22,14 @@ against the program's own constants and the layout of its output.
   sentences read here, so that a mention that this script does not know
   fails rather than going unchecked.
 """
+import functools
 import os
 import re
 import sys
 
 SOURCE = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "lib"))
+import inputs  # noqa: E402
 import layout  # noqa: E402
 
 # Each status by its constant's name, with the texts of its messages (None:
@@ -147,7 +157,7 @@ def check_lines(name, text, k_sentences, gives_accesses=True):
     m.claim(r"word L - (\d+)", "the word of line L", BEFORE_LOADED)
     m.claim(r"position L - (\d+)", "the word of line L", BEFORE_LOADED)
     # A UTF-16 file's module: NUL bytes from the first loaded word's line.
-    m.claim(r"from line (\d+) on", "the first line of the program's words", FIRST_LOADED)
+    m.claim(r"from\s+line\s+(\d+)\s+on\b", "the first line of the program's words", FIRST_LOADED)
     m.claim(r"ram\.vhd:(\d+):5\b", "where GHDL refuses a UTF-16 file's module", FIRST_LOADED)
     # An address above 1000.
     m.claim(r"ram\.vhd:(\d+)`?,? (?:\(a read\)|for a read)", "the line of a read", READ)
@@ -169,12 +179,146 @@ def check_lines(name, text, k_sentences, gives_accesses=True):
     return m
 
 
+# A number right after one of these words is a status that README.md states.
+STATUS_MENTION = re.compile(r"(?:\bstatus(?: but)?|\b[Ss]uccess is(?: exit status)?|\berrorlevel|\bEQU|-eq|-ne|"
+                            r"\bEQUAL|\b[Tt]akes?)\s+\**(-?\d+)\b")
+
+
+def convert_bat_success():
+    """The status examples/convert.bat takes for bin2ram's success, and the
+    one it ends with then."""
+    with open(os.path.join(SOURCE, "examples", "convert.bat")) as f:
+        m = re.search(r"^if %status% EQU (-?\d+) exit /b (\d+)\s*$", f.read(), re.M)
+    if not m:
+        sys.exit("FAIL: examples/convert.bat has no line 'if %status% EQU N exit /b M'")
+    return int(m.group(1)), int(m.group(2))
+
+
+def check_readme_statuses(text):
+    """Every status that README.md's sentences and recipes state, each by
+    the pattern that says which status it is."""
+    text = flat(text)
+    name = "README.md"
+    success = STATUS["written"]
+    bat_tests, bat_success = convert_bat_success()
+    if bat_tests != success:
+        fail("examples/convert.bat takes status %d for success; the program's is %d" % (bat_tests, success))
+    left = {m.start(1): m.group(0) for m in STATUS_MENTION.finditer(text)}
+
+    def claim(pattern, what, *want, needed=True):
+        found = 0
+        for m in re.finditer(pattern, text):
+            found += 1
+            got = tuple(int(g) for g in m.groups())
+            if got != want:
+                fail("%s: %s is %s, not %s: %r" % (name, what, "/".join(map(str, got)), "/".join(map(str, want)),
+                                                  m.group(0)))
+            for k in range(1, len(m.groups()) + 1):
+                left.pop(m.start(k), None)
+        if needed and not found:
+            fail("%s no longer says %s where this script reads it" % (name, what))
+
+    claim(r"[Ss]uccess is (?:exit status )?\**(-?\d+)\**", "the status of success", success)
+    claim(r"\bTake (-?\d+) as success", "the status a build takes for success", success)
+    claim(r"\[ \$\$status -ne (-?\d+) \]", "the Makefile rule's status of success", success)
+    claim(r"if\(NOT status EQUAL (-?\d+)\)", "bin2ram.cmake's status of success", success)
+    claim(r"\.\.\.Writting contents of ram\.vhd complete (-?\d+) ```", "the status after the conversion shown",
+          success)
+    claim(r"a shorter one ends with status (-?\d+)", "the status of a UTF-16 file that fits", success)
+    claim(r"was overwritten with status (-?\d+)", "the status of a same-file run the check cannot see", success)
+    claim(r"on any status but (-?\d+)", "the status a rule keeps the output of", success)
+    claim(r"\| status (-?\d+), but the module's lines", "the status of a UTF-16 file's NUL lines", success)
+    # The trap of a batch file: "if errorlevel N" holds for N and more, so on
+    # success when N is the status of success.
+    claim(r"`if errorlevel (-?\d+)` means \"status (-?\d+) or more\"", "the batch file's trap", success, success)
+    claim(r"it tests `if errorlevel (-?\d+)`", "the batch file's trap", success)
+    claim(r"`if %ERRORLEVEL% EQU (-?\d+)`", "the batch test for success", success)
+    claim(r"`if \(\$LASTEXITCODE -eq (-?\d+)\)`", "PowerShell's test for success", success)
+    claim(r"convert\.bat INFILE OUTFILE`, which ends with status (-?\d+) on success",
+          "convert.bat's status on success", bat_success)
+    # What other programs take for success, the rule's mistake.
+    claim(r"the rule takes (-?\d+) as success", "the status other programs end with on success", 0)
+    claim(r"or status (\d+) and no message", "the shell status of a closed standard descriptor",
+          shell(STATUS["no_null_device"]))
+    for pos, mention in sorted(left.items()):
+        fail("%s: a status that no check reads: %r" % (name, text[max(0, pos - 50):pos + 20]))
+
+
+@functools.lru_cache(maxsize=None)
+def utf16_count(words, codec, final):
+    """The words the program counts in a program of WORDS words saved as
+    UTF-16 (CODEC, with its byte order mark) with CR LF line ends, with a
+    final line end or without."""
+    text = inputs.bin_file(inputs.words16(words, words), sep=b"\r\n").decode("ascii")
+    text = text if final else text[:-2]
+    bom = "\ufeff".encode(codec)
+    return len(inputs.split_words(bom + text.encode(codec)))
+
+
+@functools.lru_cache(maxsize=None)
+def first_refused(codec, final):
+    """The fewest words of such a program that count more than fit."""
+    words = 1
+    while utf16_count(words, codec, final) <= layout.LOAD_WORDS:
+        words += 1
+    return words
+
+
+def check_utf16_counts(name, text, needed):
+    """The UTF-16 counts that TEXT gives, against the counts of the files
+    it describes. NEEDED: the sentences it must hold, by what they say."""
+    text = flat(text)
+    said = set()
+    # "a program of N words counts 2N+2 words when its last line has a line
+    # end (2N+1 in UTF-16 BE), and 2N when it has none"
+    for m in re.finditer(r"a program of N words counts 2N\+(\d+) words when its last line has a line end "
+                         r"\(2N\+(\d+) in UTF-16 BE\),? and 2N when it has none", text):
+        said.add("formula")
+        for words in (1, 10, 400):
+            got = (utf16_count(words, "utf-16-le", True) - 2 * words,
+                   utf16_count(words, "utf-16-be", True) - 2 * words,
+                   utf16_count(words, "utf-16-le", False) - 2 * words)
+            if got != (int(m.group(1)), int(m.group(2)), 0):
+                fail("%s: a UTF-16 program of %d words counts 2N+%d (LE), 2N+%d (BE), 2N+%d without a final "
+                     "line end, not what it says: %r" % ((name, words) + got + (m.group(0),)))
+                break
+    # The fewest words refused, with a final line end and without.
+    refused = (first_refused("utf-16-le", True), first_refused("utf-16-le", False))
+    for pattern in (r"[Oo]ne of (\d+) words or more with a final line end, or (?:of )?(\d+) or more without, "
+                    r"ends in -5",
+                    r"[Oo]ne of (\d+) words or more \((\d+) without a final line end\) ends in -5"):
+        for m in re.finditer(pattern, text):
+            said.add("refused")
+            if (int(m.group(1)), int(m.group(2))) != refused:
+                fail("%s: the shortest UTF-16 programs refused have %d words with a final line end and %d "
+                     "without, not %s and %s: %r" % ((name,) + refused + m.groups() + (m.group(0),)))
+    # The longest that fit: one word fewer.
+    for m in re.finditer(r"of (\d+) words or fewer \((\d+) without a final line end\)", text):
+        said.add("fits")
+        if (int(m.group(1)) + 1, int(m.group(2)) + 1) != refused:
+            fail("%s: the longest UTF-16 programs that fit have %d words with a final line end and %d without, "
+                 "not %s and %s: %r" % ((name, refused[0] - 1, refused[1] - 1) + m.groups() + (m.group(0),)))
+    # The message for a program of N words, LE and BE.
+    for m in re.finditer(r"(\d+) words[:,] [\"`]?[\w.]+ holds (\d+) words, more than the (\d+) that fit[\"`]?,? "
+                         r"\(?(\d+) in UTF-16 BE", text):
+        said.add("example")
+        words = int(m.group(1))
+        want = (utf16_count(words, "utf-16-le", True), layout.LOAD_WORDS, utf16_count(words, "utf-16-be", True))
+        got = (int(m.group(2)), int(m.group(3)), int(m.group(4)))
+        if got != want:
+            fail("%s: a UTF-16 program of %d words with a final line end counts %d (%d in UTF-16 BE), more than "
+                 "the %d that fit; it says %d (%d), %d: %r"
+                 % (name, words, want[0], want[2], want[1], got[0], got[2], got[1], m.group(0)))
+    for what in sorted(set(needed) - said):
+        fail("%s no longer gives the UTF-16 %s where this script reads it" % (name, what))
+
+
 def check_readme_md():
     text = read("README.md")
     name = "README.md"
     check_lines(name, text, r"on line \*\*(\d+) \+ \*k\*\*\*")
-    if not re.search(r"Word \*n\* of the image is on line %d \+ \*n\*" % WORD_ZERO, text):
-        fail("README.md does not say that word n of the image is on line %d + n" % WORD_ZERO)
+    check_readme_statuses(text)
+    check_utf16_counts(name, text, ("refused", "fits"))
 
     # The table of exit statuses: status, shell status, meaning, message.
     table = re.search(r"\| Status \| Shell \| Meaning \| Message on standard error \|\n\|[-|]+\|\n((?:\|.*\n)+)", text)
@@ -227,6 +371,7 @@ def check_readme_txt():
     text = read(os.path.join("doc", "README-windows.txt")).replace("\r\n", "\n")
     name = "README.txt"
     check_lines(name, text, r"on line (\d+) \+ k of the output file")
+    check_utf16_counts(name, text, ("formula", "refused", "example"))
 
     # EXIT STATUS: "    -N  meaning", with the message indented below it.
     section = re.search(r"\nEXIT STATUS\n(.*?)\n\n\n", text, re.S)
@@ -274,6 +419,9 @@ def check_man_page():
     name = "the man page"
     text = plain_man(raw)
     check_lines(name, text, r"on line (\d+) \+\s*k\b", gives_accesses=False)
+    check_utf16_counts(name, text, ("formula", "refused", "example"))
+    if not re.search(r"Word n of the image is on line %d \+ n\b" % WORD_ZERO, flat(text)):
+        fail("the man page does not say that word n of the image is on line %d + n" % WORD_ZERO)
 
     # EXIT STATUS: ".BR \-N " (SSS)"" and its message under it, up to the next
     # entry.
@@ -316,9 +464,10 @@ def main():
         print("FAIL:", p)
     if problems:
         return 1
-    print("ok: README.md, README.txt and the man page give the program's statuses %s, shell statuses %s, and "
-          "lines %d + k, %d, %d and %d" % (sorted(STATUS.values()), sorted(shell(s) for s in STATUS.values()),
-                                          BEFORE_LOADED, AGGREGATE, READ, WRITE))
+    print("ok: README.md, README.txt and the man page give the program's statuses %s, shell statuses %s, "
+          "lines %d + k, %d, %d and %d, and the UTF-16 counts of the files they describe (%d words and more "
+          "refused)" % (sorted(STATUS.values()), sorted(shell(s) for s in STATUS.values()),
+                        BEFORE_LOADED, AGGREGATE, READ, WRITE, first_refused("utf-16-le", True)))
     return 0
 
 

@@ -54,7 +54,7 @@ def cases() -> List[Case]:
            lambda: ctrl_z, only=("win32",)))
 
     # UTF-16 LE with CR LF, as Notepad saves "Unicode": the NUL byte between
-    # CR and LF is a token, so 400 words count as 802 (README.md, README.txt).
+    # CR and LF is a token, so 400 words count as 802 (the man page, README.txt).
     utf16 = b"\xff\xfe" + bin_file(words16(400, 16), sep=b"\r\n").decode("ascii").encode("utf-16-le")
 
     def utf16_file(d):
@@ -71,7 +71,7 @@ def cases() -> List[Case]:
 def utf16_count_cases() -> List[Case]:
     """A UTF-16 file of N words, as Notepad saves one, counts 2N+2 words with
     a final line end (2N+1 big-endian) and 2N without, as README.txt and
-    README.md say: 372 words with a final line end are refused, 372 without
+    the man page say: 372 words with a final line end are refused, 372 without
     one are converted, NUL bytes and all."""
     cases: List[Case] = []
     for cid, words, codec, final, count, what in (

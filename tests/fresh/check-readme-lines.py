@@ -81,7 +81,10 @@ CASES = [
     ("a line of the block is not the clone without git clone",
      "## Getting the source\n\n```sh\ncd bin2ram\n```\n", "clone", None),
     ("install-test-deps.sh named in prose does not count",
-     "## Requirements\n\n`sudo sh scripts/install-test-deps.sh` installs them.\n", "install-test-deps", None),
+     "## Quick start\n\n`sudo sh scripts/install-test-deps.sh` installs them.\n", "install-test-deps", None),
+    ("install-test-deps.sh in its block, beside a comment",
+     "## Quick start\n\n```sh\nsudo sh scripts/install-test-deps.sh    # the tools\nmake test\n```\n", "install-test-deps",
+     "sh scripts/install-test-deps.sh    # the tools"),
 ]
 
 

@@ -9,7 +9,7 @@
 #            exactly the paths they print, the ones README.md names, and
 #            `make clean` removes what they made; `make install` under
 #            umask 077 makes its folders 0755 and its files 0644 (the
-#            program 0755) and installs the files README.md lists
+#            program 0755) and installs the files doc/install.md lists
 #   uninstall  `make install DESTDIR=...` under umask 077 before any build
 #            builds the program alone; after `make clean`, `make uninstall`
 #            with the same DESTDIR leaves that folder as it was before the
@@ -109,11 +109,11 @@ targets)
     modes=$(cd "$prefix" && find . \( \( -type d ! -perm 0755 \) -o \( -type f ! -path ./bin/bin2ram ! -perm 0644 \) \
         -o \( -path ./bin/bin2ram ! -perm 0755 \) \) -exec stat -c '%a %n' {} +)
     [ -z "$modes" ] || fail "under umask 077, make install left other modes than 0755 and 0644: $modes"
-    # README.md names each installed file, under PREFIX, in backquotes.
+    # doc/install.md names each installed file, under PREFIX, in backquotes.
     (cd "$prefix" && find . -type f | sed 's|^\./||' | sort) >"$work/installed-files"
     q=$(printf '\140')
-    sed -n '/^### From source/,/^### /p' "$src/README.md" | grep -Eo "$q(bin|share)/[^$q]*$q" | tr -d "$q" | sort -u \
-        | diff "$work/installed-files" - || fail "README.md's list of what make install installs is not what it installs"
+    sed -n '/^## From source/,/^## /p' "$src/doc/install.md" | grep -Eo "$q(bin|share)/[^$q]*$q" | tr -d "$q" | sort -u \
+        | diff "$work/installed-files" - || fail "doc/install.md's list of what make install installs is not what it installs"
 
     run make deb JOBS="$jobs" || fail "make deb failed"
     deb=$(wrote deb)
