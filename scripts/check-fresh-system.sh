@@ -22,18 +22,19 @@
 # The system lives in mount, pid, UTS and IPC namespaces of its own
 # (unshare), whose first process dies with this script (setpriv
 # --pdeathsig, unshare --kill-child), SIGKILL included; with it go every
-# process and every mount of the run, which the host never sees. The run
-# writes to an overlay over the base whose upper layer is a file system in
-# one sparse file of the cache, mounted in that namespace (a loop device
-# that ends with the mount): nothing is copied at the start, and one file
-# is left to delete at the end, stopped or not. (A tmpfs upper layer, tried
-# first, held 4 to 6 GB of memory a run, which a shared machine without
-# swap cannot spare for three releases at once; deleting the 3 GB tree of a
-# copy took 45 to 120 s.) Its /dev is a tmpfs of its own with the
-# device nodes a system needs. SIGINT, SIGTERM and SIGHUP stop it at once,
-# naming the step they stopped, also when the terminal is gone; a rerun says
-# what an earlier run left and it cleaned (processes of its namespace, loop
-# devices over its files, an unfinished base).
+# process and every mount of the run, which the host never sees. The run's
+# system is a file system in one sparse file of the cache, mounted in that
+# namespace alone (its loop device ends with the mount), with a copy of the
+# base: the end, stopped or not, leaves one file to delete, not a tree of
+# 3 GB (45 to 120 s). An overlay over the base, tried first, is not what a
+# fresh system has: Wine 10 tells files apart there as it does not on
+# ext4, and a tmpfs upper layer held 4 to 6 GB of memory a run, more than
+# a shared machine without swap can spare for three releases at once. Its
+# /dev is a tmpfs of its own with the device nodes a system needs. SIGINT,
+# SIGTERM and SIGHUP stop it at once, naming the step they stopped, also
+# when the terminal is gone; a rerun says what an earlier run left and it
+# cleaned (processes of its namespace, loop devices over its files, the
+# system's file, an unfinished base).
 #
 # Inside, as root (typing the README's sudo lines without sudo), in a folder
 # whose path holds a space and a quote: apt update, apt install git, git
@@ -53,8 +54,8 @@
 #                        //, /./, .. or symlink on the way), outside the tree,
 #                        empty or made by this script; no symlink in it
 #   JOBS                 handed to the makes inside (default 2)
-#   BIN2RAM_FRESH_KEEP   1: the run's upper layer a folder, CACHE/RELEASE/keep,
-#                        left there for a look (over CACHE/RELEASE/base)
+#   BIN2RAM_FRESH_KEEP   1: the run's system a folder, CACHE/RELEASE/run, left
+#                        there for a look
 #
 # Without root, for the tests (tests/fresh/):
 #   check-fresh-system.sh --check-cache PATH        exits 0 if PATH would be taken
@@ -213,9 +214,7 @@ check_cache "$cache"
 rel=$cache/$release
 base=$rel/base
 run=$rel/run
-layer=$rel/layer
-image=$rel/layer.img
-keep=$rel/keep
+image=$rel/system.img
 archives=$rel/archives
 logs=$rel/logs
 state=$rel/namespace
@@ -225,7 +224,7 @@ bundle_file=$rel/bin2ram.bundle
 # under its own names: a symlink among them would have it remove, mount
 # or write elsewhere.
 for path in "$cache/.bin2ram-fresh-system" "$cache/$release.lock" "$rel" "$base" "$base.new" "$run" \
-    "$layer" "$image" "$keep" "$archives" "$logs" "$state" "$devices" "$bundle_file"; do
+    "$image" "$archives" "$logs" "$state" "$devices" "$bundle_file"; do
     [ ! -L "$path" ] || fail "$path is a symbolic link; the cache folder is this script's alone: remove the link"
 done
 jobs=${JOBS:-2}
@@ -327,25 +326,22 @@ EOF
         record base-reused ok 0 "$base"
     fi
 
-    # The run's system: the base below, and above it a file system in one
-    # sparse file, mounted here alone (its loop device ends with the mount),
-    # or with BIN2RAM_FRESH_KEEP=1 a folder that stays. No journal: a run
-    # cut short is not kept. / is a mount point of its own, with /proc,
-    # /sys and a /dev of its own; all of them this namespace's, and gone
-    # with it.
+    # The run's system: a file system in one sparse file, mounted here
+    # alone (its loop device ends with the mount), or with
+    # BIN2RAM_FRESH_KEEP=1 a folder that stays; a copy of the base in it.
+    # No journal: a run cut short is not kept. / is a mount point of its
+    # own, with /proc, /sys and a /dev of its own; all of them this
+    # namespace's, and gone with it.
     start=$(date +%s)
-    mkdir -p "$run" "$layer"
+    mkdir -p "$run"
     if [ "${BIN2RAM_FRESH_KEEP:-}" = 1 ]; then
-        upper=$keep
-        mkdir "$keep"
+        mount --bind "$run" "$run"
     else
-        upper=$layer
         truncate -s 32G "$image"
         mkfs.ext4 -q -F -m 0 -O ^has_journal -E lazy_itable_init=1 "$image"
-        mount -o loop,noatime "$image" "$layer"
+        mount -o loop,noatime "$image" "$run"
     fi
-    mkdir "$upper/upper" "$upper/work"
-    mount -t overlay -o "lowerdir=$base,upperdir=$upper/upper,workdir=$upper/work" bin2ram-fresh "$run"
+    cp -a "$base/." "$run/"
     rm "$run/.bin2ram-base-complete"
     mount -t proc proc "$run/proc"
     mount -t sysfs -o ro sysfs "$run/sys"
@@ -368,7 +364,7 @@ EOF
     # The run's file systems, for a rerun to find the loop devices that a
     # test attached over their files and a stop left: they outlive the
     # namespace, and hold these numbers while they do.
-    for dir in "$layer" "$run" "$run/dev/shm"; do stat -c '%Hd:%Ld' "$dir"; done | paste -sd' ' >"$devices"
+    for dir in "$run" "$run/dev/shm"; do stat -c '%Hd:%Ld' "$dir"; done | paste -sd' ' >"$devices"
     # apt's downloads are kept between runs, so that a second run does not
     # fetch them again; the package lists start empty, as on a new system.
     mount --bind "$archives" "$run/var/cache/apt/archives"
@@ -527,7 +523,7 @@ detach_loops() {
         [ -z "$dev" ] || mounted_somewhere "$dev" || printf ' %s' "$dev"
     done)
     ondisk=""
-    for dir in "$run" "$layer" "$image" "$keep" "$base.new"; do
+    for dir in "$run" "$image" "$base.new"; do
         [ ! -e "$dir" ] || ondisk="$ondisk $(stat -c '%Hd:%Ld' "$dir")"
     done
     printf '%s\n' "$list" | loop_lines "$gone $ondisk" | while read -r loop on ino; do
@@ -535,7 +531,7 @@ detach_loops() {
         *" $on "*) where="a file of the run's memory, left by a stopped run" ;;
         *)
             where=""
-            for dir in "$run" "$layer" "$image" "$keep" "$base.new"; do
+            for dir in "$run" "$image" "$base.new"; do
                 [ -e "$dir" ] && [ "$(stat -c '%Hd:%Ld' "$dir")" = "$on" ] &&
                     [ -n "$(find "$dir" -xdev -inum "$ino" -print -quit 2>/dev/null)" ] &&
                     where="a file of $dir" && break
@@ -597,18 +593,20 @@ clean_up() {
             said=1
         fi
     fi
-    for dir in "$run" "$layer" "$keep" "$base.new"; do
+    for dir in "$run" "$base.new"; do
         [ -d "$dir" ] || continue
         if [ -n "$(mounts_under "$dir")" ]; then
             note "$1: left $dir in place, as these are mounted there:"
             mounts_under "$dir" >&2 2>/dev/null || true
             return 1
         fi
-        # The mount points stay, empty.
-        case $dir in "$run" | "$layer") [ -n "$(find "$dir" -mindepth 1 -maxdepth 1 | head -n 1)" ] || continue ;; esac
-        if [ "$dir" = "$keep" ] && [ "${BIN2RAM_FRESH_KEEP:-}" = 1 ] && [ "$1" != "before this run" ]; then
-            note "kept the run's upper layer in $keep/upper, over $base"
-            continue
+        # The mount point stays, empty.
+        if [ "$dir" = "$run" ]; then
+            [ -n "$(find "$dir" -mindepth 1 -maxdepth 1 | head -n 1)" ] || continue
+            if [ "${BIN2RAM_FRESH_KEEP:-}" = 1 ] && [ "$1" != "before this run" ]; then
+                note "kept the system in $run"
+                continue
+            fi
         fi
         if ! rm -rf --one-file-system "$dir" 9>&-; then
             note "$1: cannot remove $dir"
