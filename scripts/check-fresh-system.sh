@@ -528,7 +528,7 @@ detach_loops() {
     done
     printf '%s\n' "$list" | loop_lines "$gone $ondisk" | while read -r loop on ino; do
         case " $gone " in
-        *" $on "*) where="a file of the run's memory, left by a stopped run" ;;
+        *" $on "*) where="a file of the run's system, left by a stopped run" ;;
         *)
             where=""
             for dir in "$run" "$image" "$base.new"; do

@@ -39,7 +39,8 @@ BIN2RAM_FRESH_CACHE is the check's cache (default here
 /var/cache/bin2ram-fresh-stops, apart from the check's own, so that both may
 run at once; so may this test for several releases, each looking at its own
 part of it); BIN2RAM_STOP_AFTER the seconds into make test of each stop
-(default 30). The runs' output goes to a folder under /var/tmp, named at
+(default 30); BIN2RAM_STOPS the stops to make, of INT, TERM, HUP, KILL and
+unshare, split by commas (default all, in that order). The runs' output goes to a folder under /var/tmp, named at
 the start."""
 
 import fcntl
@@ -317,12 +318,14 @@ def quick_cases() -> None:
 
 def plant_loop(run: Run):
     """A loop device over a file of the run, as a test stopped half way
-    leaves one: the file made through the namespace's root."""
+    leaves one: the file made in the run's system, as the namespace's first
+    process sees it (that process is not in the chroot: its root is the
+    host's, with the system mounted at the check's run folder)."""
     words = first_process()
     if not words:
         fail("run %d: no namespace recorded to plant a loop device in" % run.number)
         return None
-    image = "/proc/%s/root/srv/planted.img" % words[0]
+    image = "/proc/%s/root%s/srv/planted.img" % (words[0], os.path.join(REL, "run"))
     with open(image, "wb") as f:
         f.truncate(1 << 20)
     dev = subprocess.run(["losetup", "--find", "--show", image], capture_output=True, text=True)
@@ -354,6 +357,9 @@ def main() -> int:
     # left to a rerun.
     stops = [("INT", signal.SIGINT, 130), ("TERM", signal.SIGTERM, 143), ("HUP", "terminal", 129),
              ("KILL with a loop device", signal.SIGKILL, -9), ("KILL of unshare", "unshare", 1)]
+    chosen = os.environ.get("BIN2RAM_STOPS", "INT,TERM,HUP,KILL,unshare").split(",")
+    keys = {"INT": "INT", "TERM": "TERM", "HUP": "HUP", "KILL with a loop device": "KILL", "KILL of unshare": "unshare"}
+    stops = [stop for stop in stops if keys[stop[0]] in chosen]
     wanted, after = None, None
     number = 0
     loop = None
