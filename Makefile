@@ -21,20 +21,23 @@ q = '$(subst ','\'',$(1))'
 
 # `make` configures only when BUILD has no cache yet, or was last configured
 # by another line than this one (a new CMAKE_ARGS, another CMAKE), as
-# recorded in $(CONFIGURED); every other reason is CMake's own to find, and
+# recorded in $(CONFIGURED), or before the presets changed (the options are
+# the release preset's, CMakePresets.json, which CMake does not watch);
+# every other reason is CMake's own to find, and
 # `cmake --build` configures again when a file that configure read, such as
 # a CMakeLists.txt, has changed. So a `make` with nothing to do does nothing.
 # The record goes before configure runs and comes back only after it
 # succeeds, so that a failed or stopped configure is run again. `make test`
 # also configures when the last configure left the tests out, for want of
 # GoogleTest or Python then: they may have been installed since.
-CONFIGURE  = $(CMAKE) -S . -B $(call q,$(BUILD)) -DCMAKE_BUILD_TYPE=Release -DBIN2RAM_WERROR=ON$(if $(CMAKE_ARGS), $(CMAKE_ARGS))
+CONFIGURE  = $(CMAKE) -S . --preset release -B $(call q,$(BUILD))$(if $(CMAKE_ARGS), $(CMAKE_ARGS))
 CONFIGURED = $(BUILD)/make-configure.txt
 HAS_TESTS  = $(if $(filter test,$(MAKECMDGOALS)),[ -f $(call q,$(BUILD)/tests/CTestTestfile.cmake) ] &&)
 
 all:
 	@[ -f $(call q,$(BUILD)/CMakeCache.txt) ] && $(HAS_TESTS) \
-	    [ "$$(cat $(call q,$(CONFIGURED)) 2>/dev/null)" = $(call q,$(CONFIGURE)) ] || $(MAKE) configure
+	    [ "$$(cat $(call q,$(CONFIGURED)) 2>/dev/null)" = $(call q,$(CONFIGURE)) ] && \
+	    [ ! CMakePresets.json -nt $(call q,$(CONFIGURED)) ] || $(MAKE) configure
 	$(CMAKE) --build $(call q,$(BUILD)) -j $(JOBS)
 
 configure:
@@ -62,23 +65,29 @@ test: all
 install:
 	@sh scripts/build-as-owner.sh $(call q,$(BUILD)) $(MAKE) configure
 	@sh scripts/build-as-owner.sh $(call q,$(BUILD)) $(CMAKE) --build $(call q,$(BUILD)) -j $(JOBS) --target bin2ram
-	umask 022 && DESTDIR=$(call q,$(DESTDIR)) $(CMAKE) --install $(call q,$(BUILD)) --prefix $(call q,$(PREFIX))
+	umask 022 && DESTDIR="$$BIN2RAM_DESTDIR" $(CMAKE) --install $(call q,$(BUILD)) --prefix "$$BIN2RAM_PREFIX"
 	@if [ "$$(id -u)" = 0 ]; then chown --reference=$(call q,$(BUILD)) $(call q,$(BUILD)/install_manifest.txt); fi
 
 # Undoes make install with the same PREFIX and DESTDIR, from the record that
 # install left under PREFIX (cmake/uninstall.cmake); it needs no build and
 # writes nothing in the tree.
 uninstall:
-	$(CMAKE) -DPREFIX=$(call q,$(PREFIX)) -DDESTDIR=$(call q,$(DESTDIR)) -P cmake/uninstall.cmake
+	$(CMAKE) -DPREFIX="$$BIN2RAM_PREFIX" -DDESTDIR="$$BIN2RAM_DESTDIR" -P cmake/uninstall.cmake
+
+# PREFIX and DESTDIR reach the shell through the environment, whatever they
+# hold: a newline in a recipe line would split it into two commands, before
+# cmake could refuse the name as it refuses a ';'.
+install uninstall: export BIN2RAM_PREFIX = $(PREFIX)
+install uninstall: export BIN2RAM_DESTDIR = $(DESTDIR)
 
 # The Debian package, from a dynamically linked build of its own. It and the
-# zip carry the time of the last commit (cmake/cpack_project.cmake).
+# zip carry the time of the last commit (scripts/source-date-epoch.sh).
 deb:
 	BIN2RAM_VARIANT_JOBS=$(JOBS) sh scripts/make-deb.sh $(call q,$(CURDIR)) $(call q,$(BUILD)/deb) $(call q,$(BUILD))
 
 # The 32-bit Windows console program, cross built with MinGW, and its zip.
 win32:
-	BIN2RAM_VARIANT_JOBS=$(JOBS) sh scripts/make-win32.sh $(call q,$(CURDIR)) $(call q,$(WIN32_BUILD)) -DBIN2RAM_WERROR=ON
+	BIN2RAM_VARIANT_JOBS=$(JOBS) sh scripts/make-win32.sh $(call q,$(CURDIR)) $(call q,$(WIN32_BUILD))
 
 # Speed and memory next to cat, cp and srec_cat; prints a table, times no test.
 bench: all
@@ -90,8 +99,7 @@ lint: configure
 
 FUZZ_BUILD = $(BUILD)/fuzz
 fuzz:
-	BIN2RAM_VARIANT_JOBS=$(JOBS) sh scripts/variant-build.sh $(call q,$(CURDIR)) $(call q,$(FUZZ_BUILD)) -DCMAKE_CXX_COMPILER=clang++ \
-	    -DBIN2RAM_FUZZ=ON -DBIN2RAM_WERROR=ON -DBUILD_TESTING=OFF
+	BIN2RAM_VARIANT_JOBS=$(JOBS) sh scripts/variant-build.sh $(call q,$(CURDIR)) $(call q,$(FUZZ_BUILD)) fuzz
 	sh fuzz/run-fuzz.sh $(call q,$(FUZZ_BUILD)/fuzz/bin2ram_fuzz) $(or $(FUZZ_SECONDS),600) \
 	    $(call q,$(FUZZ_BUILD)/fuzz-run) $(call q,$(CURDIR)/fuzz/corpus)
 

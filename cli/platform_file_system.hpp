@@ -25,7 +25,8 @@ untruncated_output open_untruncated(const std::filesystem::path& name);
 // cannot be read.
 sameness input_against_output(std::FILE* in, std::FILE* out);
 
-// Truncates OUTFILE when it is a file on disk; false when that fails.
+// Truncates OUTFILE when it is a file on disk; false when that fails, or
+// when what kind of file it is cannot be read.
 bool truncate_output(std::FILE* out);
 
 #endif

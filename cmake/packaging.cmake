@@ -1,5 +1,6 @@
 # What `cmake --install` lays out, for each of the three ways bin2ram reaches
-# its users:
+# its users (scripts/make-win32.sh and scripts/make-deb.sh pack the first
+# two from it):
 #   Windows       a zip (`make win32`), bin2ram-VERSION-win32.zip, whose
 #                 one folder bin2ram-VERSION-win32/ holds bin2ram.exe,
 #                 README.txt (from doc/README-windows.txt), LICENSE.txt,
@@ -12,25 +13,11 @@
 #                 and the record that `make uninstall` reads.
 include(GNUInstallDirs)
 option(BIN2RAM_DEB "Lay out the install as the Debian package (make deb)" OFF)
-set(CPACK_PACKAGE_NAME bin2ram)
-set(CPACK_PACKAGE_VENDOR "the bin2ram authors")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_STRIP_FILES ON)
 # Folders that the install makes are 0755 at most; the umask still takes
-# its share, which `make install` fixes at 022.
+# its share, which `make install` fixes at 022 (and make-deb.sh and
+# make-win32.sh, which pack what `cmake --install` lays out).
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
-# The same bytes from the same source: SOURCE_DATE_EPOCH and the time zone
-# are settled when cpack runs (cmake/cpack_project.cmake).
-set(CPACK_BIN2RAM_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake)
-# Nor on who builds them, under which umask: the folders are 0755, the .deb's
-# members 0644, and the zip names no builder's uid or gid
-# (cmake/cpack_pre_build.cmake, cmake/cpack_post_build.cmake).
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_pre_build.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_post_build.cmake)
 
 if(WIN32)
   # Source file, name in the zip; each with CR LF line ends, and @VERSION@
@@ -58,12 +45,6 @@ if(WIN32)
           DESTINATION .)
   install(FILES ${PROJECT_BINARY_DIR}/win32-text/examples/demo.bin ${PROJECT_BINARY_DIR}/win32-text/examples/convert.bat
           DESTINATION examples)
-  set(CPACK_GENERATOR ZIP)
-  # Every entry under one folder of the zip's own name, so that an "extract
-  # here" does not scatter the files among the user's own.
-  set(CPACK_PACKAGE_FILE_NAME bin2ram-${PROJECT_VERSION}-win32)
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-  include(CPack)
 elseif(BIN2RAM_DEB)
   # Neither the tree's path nor the build folder's may reach the program
   # (through the debug info its build id is made from), wherever the tree
@@ -111,20 +92,24 @@ License: Expat
   install(FILES ${deb_doc}/copyright ${deb_doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/doc/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME bin2ram)
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The bin2ram authors <bin2ram@users.noreply.invalid>")
-  # The summary is the synopsis line; this is the text below it.
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "bin2ram reads the .bin text file that an assembler writes for a 16-bit CPU,
-16-digit binary words separated by white space, and writes the VHDL source
-of a RAM module (entity ram_module) whose memory starts out holding the
-program, for simulation with GHDL.")
-  # Depends from the libraries the program links against.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  include(CPack)
+  # The control file from which dpkg-gencontrol writes the package's own,
+  # with its Version, Architecture, Installed-Size and Depends (from
+  # dpkg-shlibdeps), in the folder where make-deb.sh runs them.
+  file(WRITE ${PROJECT_BINARY_DIR}/package/debian/control
+"Source: bin2ram
+Section: electronics
+Priority: optional
+Maintainer: The bin2ram authors <bin2ram@users.noreply.invalid>
+
+Package: bin2ram
+Architecture: any
+Depends: \${shlibs:Depends}
+Description: ${PROJECT_DESCRIPTION}
+ bin2ram reads the .bin text file that an assembler writes for a 16-bit CPU,
+ 16-digit binary words separated by white space, and writes the VHDL source
+ of a RAM module (entity ram_module) whose memory starts out holding the
+ program, for simulation with GHDL.
+")
 else()
   # With the record that make uninstall reads (cmake/install_record.cmake).
   include(${PROJECT_SOURCE_DIR}/cmake/install_record.cmake)

@@ -7,7 +7,9 @@
 #                   [ARGS <cmake arguments>...] [COMMAND <program> [args...]])
 #
 # adds the test <name>.build and the fixture <name>. The build folder is
-# build/<name>, as the tests of the variant are <name>.CHECK. With TOOL, the build is
+# build/<name>, as the tests of the variant are <name>.CHECK, and its options
+# are those of the configure preset <name> of CMakePresets.json, which ARGS
+# can override (scripts/variant-build.sh). With TOOL, the build is
 # skipped (or, under CI=true, fails) when one of those commands is missing;
 # the tool table gives the Debian package of each. COMMAND replaces the plain
 # configure-and-build.
@@ -41,7 +43,7 @@ function(bin2ram_variant)
   if(V_COMMAND)
     set(cmd ${V_COMMAND})
   else()
-    set(cmd ${BIN2RAM_SCRIPTS}/variant-build.sh ${PROJECT_SOURCE_DIR} ${V_DIR} ${V_ARGS})
+    set(cmd ${BIN2RAM_SCRIPTS}/variant-build.sh ${PROJECT_SOURCE_DIR} ${V_DIR} ${V_NAME} ${V_ARGS})
   endif()
   if(V_TOOL)
     bin2ram_need_tools(need "${V_TOOL}")

@@ -240,11 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"lead", w1 + "01"}, true, 2}),
     [](const ::testing::TestParamInfo<script_case>& info) { return std::string(info.param.name); });
 
-// A terminal ends its input at a Ctrl-D, and can be typed at again after it;
-// so can a file that grows once it has been read to its end. fread reads
-// such a descriptor again after the end, so the reader must not ask it to.
-// Each case types its text at a pseudo-terminal in one go: a Ctrl-D ends the
-// input at the start of a line, and sends the line as it stands elsewhere.
+// The reader reads nothing after a short read (refill, bin_reader.cpp): a
+// terminal can be typed at again after its end. Each case types its text at
+// a pseudo-terminal in one go: a Ctrl-D ends the input at the start of a
+// line, and sends the line as it stands elsewhere.
 struct typed_case {
     const char* name;
     std::string typed;

@@ -198,11 +198,15 @@ sameness input_against_output(std::FILE* in, std::FILE* out)
     return compare_files(handle_of(in), handle_of(out));
 }
 
+// A file whose type cannot be read may be a file on disk with an old tail
+// beyond the new module: that is a failure, as a failed fstat is on POSIX.
 bool truncate_output(std::FILE* out)
 {
     const HANDLE file = handle_of(out);
     DWORD type = 0;
-    return !file_type_of(file, type) || type != FILE_TYPE_DISK || SetEndOfFile(file) != 0;
+    if (file == INVALID_HANDLE_VALUE || !file_type_of(file, type))
+        return false;
+    return type != FILE_TYPE_DISK || SetEndOfFile(file) != 0;
 }
 
 void ignore_broken_pipes() {}

@@ -2,8 +2,9 @@
 # check-deb.sh DEB_DIR SOURCE_DIR WORK_DIR CASE
 # Checks the one bin2ram_VERSION_ARCH.deb in DEB_DIR:
 #   contents  the files, their modes, a dynamically linked program with its
-#             Depends, the man page and changelog as shipped, the licence in
-#             the copyright file
+#             Depends, README.md's lists of the files and the dependencies,
+#             the man page and changelog as shipped, the licence in the
+#             copyright file
 #   lintian   no errors and no warnings
 #   demo      the unpacked program converts examples/demo.bin into the
 #             golden file, byte for byte, with status 1
@@ -25,6 +26,7 @@ contents)
     # Mode, owner and path of every file; directories are 0755 root too.
     dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | sort -k3 >"$work/listing"
     cat >"$work/expected" <<'LIST'
+drwxr-xr-x root/root ./
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/bin2ram
@@ -68,10 +70,11 @@ LIST
         [ "$got" = "$want" ] || fail "the package's $name is \"$got\", expected \"$want\""
     done
     # Installed-Size as dpkg-gencontrol reckons it from what the package
-    # holds: each file's size in KiB, rounded up, and one for each folder.
-    # A figure of the file system that the build lay on (a folder's own
-    # size) would make the package differ between ext4 and tmpfs.
-    reckoned=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ { kib += 1; next } { kib += int(($3 + 1023) / 1024) } END { print kib }')
+    # holds: each file's size in KiB, rounded up, and one for each folder,
+    # the control files' folder (DEBIAN) among them. A figure of the file
+    # system that the build lay on (a folder's own size) would make the
+    # package differ between ext4 and tmpfs.
+    reckoned=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ { kib += 1; next } { kib += int(($3 + 1023) / 1024) } END { print kib + 1 }')
     installed=$(dpkg-deb -f "$deb" Installed-Size)
     [ "$installed" = "$reckoned" ] || fail "the package's Installed-Size is $installed, expected $reckoned"
     depends=$(dpkg-deb -f "$deb" Depends)
@@ -79,6 +82,12 @@ LIST
     for lib in libc6 libstdc++6; do
         echo "$depends" | grep -q "$lib (>= " || fail "Depends lacks $lib with a version: $depends"
     done
+    # README.md's list of the packages it depends on, in backquotes after
+    # "depends on" up to the end of the clause, is the Depends field's, each
+    # package named once, without its version.
+    echo "$depends" | tr ',|' '\n' | sed 's/(.*//; s/ //g' | grep . | sort -u >"$work/depends"
+    tr '\n' ' ' <"$src/README.md" | grep -o "depends on ${q}[^;.]*" | grep -o "${q}[^${q}]*${q}" | tr -d "$q" | sort -u \
+        | diff "$work/depends" - || fail "README.md's list of the package's dependencies is not its Depends"
 
     gzip -dc "$work/root/usr/share/man/man1/bin2ram.1.gz" | cmp -s - "$src/doc/bin2ram.1" \
         || fail "the packaged man page is not doc/bin2ram.1"

@@ -49,8 +49,6 @@ def cases() -> List[Case]:
              lambda d: ["/dev/stderr", "out.vhd"], 1, lambda c: progress(6, "/dev/stderr", "out.vhd"), NOTHING,
              outfile="out.vhd", words=lambda d: [], closed_fds=(2,), only=LINUX))
 
-    # One Ctrl-D on an empty line ends a terminal's input; it is not read
-    # again, so a second one is never needed.
     typed_words = [b"0000000000000001", b"1111000011110000"]
     add(Case("terminal-infile-ctrl-d", "a terminal as INFILE: one Ctrl-D ends the input",
              lambda d: ["/dev/stdin", "out.vhd"], 1, lambda c: progress(6, "/dev/stdin", "out.vhd"), NOTHING,
@@ -77,7 +75,13 @@ def standard_output_cases() -> List[Case]:
                                      ("stdout-outfile-dev-stdout-pipe", "/dev/stdout", "|",
                                       "/dev/stdout | cat > ram.vhd"),
                                      ("stdout-outfile-same-name", "ram.vhd", ">", "ram.vhd > ram.vhd"),
-                                     ("stdout-outfile-same-name-append", "ram.vhd", ">>", "ram.vhd >> ram.vhd")):
+                                     ("stdout-outfile-same-name-append", "ram.vhd", ">>", "ram.vhd >> ram.vhd"),
+                                     # Standard error there too: still the
+                                     # module alone, where cmd's
+                                     # "> ram.vhd 2>&1" ends in -3 and leaves
+                                     # its message (tests/win32/check-convert.py).
+                                     ("stdout-outfile-same-name-log", "ram.vhd", ">&",
+                                      "ram.vhd > ram.vhd 2>&1")):
         def setup(d, outfile=outfile):
             write(os.path.join(d, "demo.bin"), DEMO.bin)
             write(os.path.join(d, "ram.vhd"), KEEP)
@@ -119,6 +123,13 @@ def account_cases() -> List[Case]:
             outfile="out.vhd" if written else None, words=demo_words,
             untouched=lambda d: {"prog.bin": DEMO.bin},
             wrapper=redirect(how, "prog.bin"), only=LINUX))
+
+    # A pipe into tee -a INFILE: what reads the pipe is beyond bin2ram, and
+    # tee appends the progress to INFILE, as the man page says.
+    cases.append(Case("stdout-pipe-tee-append-infile", "standard output piped into tee -a INFILE: it gets the progress",
+                      with_demo_bin("prog.bin", ["prog.bin", "out.vhd"]), 1, NOTHING, NOTHING, outfile="out.vhd",
+                      words=demo_words, written=lambda c: {"prog.bin": DEMO.bin + progress(6, "prog.bin", "out.vhd")},
+                      wrapper=redirect("|tee-a", "prog.bin"), only=LINUX))
 
     # A failed run with standard output on OUTFILE: the last good module stays.
     def old_module(c: Ctx) -> bytes:

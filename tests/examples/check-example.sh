@@ -33,11 +33,21 @@ copy() {
 # BIN2RAM=PATH.
 mkdir "$work/bin"
 ln -s "$exe" "$work/bin/bin2ram"
+# Where GHDL has no Synopsys packages, make is given the project's library
+# as README.md says (tests/vhdl/ghdl_library.py decides), by a name without
+# the blanks that the work folder's path may hold.
+ghdlflags=
+if [ "$kind" = make ]; then
+    library=$(python3 "$src/tests/vhdl/ghdl_library.py" "$work/ieee-library")
+    if [ -n "$library" ]; then ghdlflags="GHDLFLAGS=-fsynopsys -Pieee-library"; fi
+fi
 # build DIR: one build of the copy in DIR; prints the output; the status is
 # the build's. ram.vhd ends up in DIR/out.
 build() {
     case $kind in
-    make | readme-make | man-make) PATH="$work/bin:$PATH" make -C "$1" >"$1/build.log" 2>&1 ;;
+    make | readme-make | man-make)
+        if [ -n "$ghdlflags" ]; then ln -sfn "$work/ieee-library" "$1/ieee-library"; fi
+        PATH="$work/bin:$PATH" make -C "$1" ${ghdlflags:+"$ghdlflags"} >"$1/build.log" 2>&1 ;;
     cmake)
         # Ninja, because it keeps the output of a failed command, as
         # CMake's Makefiles do not: only the recipe itself deletes it.
@@ -63,7 +73,7 @@ if [ "$kind" = make ]; then
     grep -q 'ram_module' "$good/work-obj93.cf" || fail "GHDL's library does not hold ram_module"
 fi
 if [ "$kind" != cmake ]; then
-    PATH="$work/bin:$PATH" make -q -C "$good" || fail "a second make still has work to do"
+    PATH="$work/bin:$PATH" make -q -C "$good" ${ghdlflags:+"$ghdlflags"} || fail "a second make still has work to do"
 fi
 
 bad=$work/too-long

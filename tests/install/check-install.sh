@@ -4,17 +4,19 @@
 # that renders without warnings and tells the exit statuses and messages;
 # DESTDIR puts the same layout under another root. Under a umask that lets
 # the group write, as many a lab machine's does, the folders it makes are
-# still 0755 and the files 0644, the program 0755.
+# still 0755 and the files 0644, the program 0755: the record and its lock
+# too, which make uninstall refuses when its group may write them.
 set -eu
 build=$1 prefix=$2
 fail() { echo "FAIL: $*"; exit 1; }
 rm -rf "$prefix"
 (umask 002 && cmake --install "$build" --prefix "$prefix" >/dev/null)
-for entry in bin share share/man share/man/man1 share/doc share/doc/bin2ram bin/bin2ram \
-    share/man/man1/bin2ram.1 share/doc/bin2ram/LICENSE; do
+for entry in bin share share/man share/man/man1 share/doc share/doc/bin2ram share/bin2ram bin/bin2ram \
+    share/man/man1/bin2ram.1 share/doc/bin2ram/LICENSE share/bin2ram/install-manifest \
+    share/bin2ram/install-manifest.lock; do
     case $entry in
     bin/bin2ram) want=755 ;;
-    *.1|*/LICENSE) want=644 ;;
+    *.1|*/LICENSE|*/install-manifest*) want=644 ;;
     *) want=755 ;;
     esac
     mode=$(stat -c %a "$prefix/$entry")
@@ -45,3 +47,18 @@ for f in bin/bin2ram share/man/man1/bin2ram.1 share/doc/bin2ram/LICENSE; do
     [ -f "$dest/opt/bin2ram/$f" ] || fail "DESTDIR=$dest with prefix /opt/bin2ram did not install $f"
 done
 echo "installed bin/bin2ram, share/man/man1/bin2ram.1 and share/doc/bin2ram/LICENSE under $prefix"
+
+# make uninstall hands PREFIX to cmake whatever it holds: a newline is
+# refused in the same words as a ';', not split by make into two commands.
+src=$(cd "$(dirname "$0")/../.." && pwd)
+nl='
+'
+for what in semicolon newline; do
+    case $what in semicolon) name="a;b" ;; *) name="a${nl}b" ;; esac
+    status=0
+    make -s -C "$src" uninstall PREFIX="$prefix/$name" >"$prefix/refused.txt" 2>&1 || status=$?
+    tr -s ' \n' '  ' <"$prefix/refused.txt" >"$prefix/refused.flat"
+    [ "$status" != 0 ] || fail "make uninstall of a PREFIX with a $what passed"
+    grep -qF "holds a ';', '[', ']', '\\' or a control character" "$prefix/refused.flat" \
+        || fail "make uninstall of a PREFIX with a $what does not refuse it in the project's words: $(cat "$prefix/refused.txt")"
+done

@@ -6,8 +6,9 @@ it nor of that user's umask: every folder is 0755, every file 0644 but the
 program (usr/bin/bin2ram, bin2ram.exe), which is 0755, and root (0) owns
 everything. In a .deb that covers the ar members and the members of its tar
 archives (root by name too); in a zip the mode in each entry's external
-attributes and the uid and gid of each Unix extra field (tag 0x7875), in the
-local header and in the central directory.
+attributes, and no extra field in the local header or the central directory,
+where a zip writer puts the packer's uid and gid (tag 0x7875) and the
+file's own times.
 """
 import io
 import struct
@@ -57,20 +58,6 @@ def deb_faults(path):
                     yield "%s has mode %o, not %o" % (label, member.mode, want)
 
 
-def unix_owners(extra):
-    """The (uid, gid) of each Unix extra field in the bytes EXTRA."""
-    while len(extra) >= 4:
-        tag, size = struct.unpack("<HH", extra[:4])
-        field = extra[4:4 + size]
-        if tag == 0x7875:
-            uid_size = field[1]
-            uid = int.from_bytes(field[2:2 + uid_size], "little")
-            gid_size = field[2 + uid_size]
-            gid = int.from_bytes(field[3 + uid_size:3 + uid_size + gid_size], "little")
-            yield uid, gid
-        extra = extra[4 + size:]
-
-
 def zip_faults(path):
     data = open(path, "rb").read()
     for info in zipfile.ZipFile(path).infolist():
@@ -84,9 +71,8 @@ def zip_faults(path):
         start = info.header_offset + 30 + name_size
         for where, extra in (("local header", data[start:start + extra_size]),
                              ("central directory", info.extra)):
-            for uid, gid in unix_owners(extra):
-                if (uid, gid) != (0, 0):
-                    yield "%s: its %s names uid %d, gid %d, not 0" % (info.filename, where, uid, gid)
+            if extra:
+                yield "%s: its %s has %d bytes of extra fields, expected none" % (info.filename, where, len(extra))
 
 
 def main():

@@ -13,13 +13,16 @@
 #     when the caller is root (otherwise by the caller too). In the packages
 #     of that one, folders are 0755, files 0644, the program 0755, all
 #     owned by root, and lintian finds nothing to warn of in its .deb;
+#   - `make win32` leaves beside each zip one program, bin2ram.exe, the one
+#     the zip holds, and the two builds give the same bytes;
 #   - `make deb` with BUILD named otherwise (a name with a space, a folder
 #     outside the copy) gives the same .deb: the build folder's path
 #     reaches neither the debug info nor the build id made from it;
-#   - a SOURCE_DATE_EPOCH of the caller's is kept, and at the tree's time a
-#     copy gives the tree's own packages.
-# Everything runs nine hours east of UTC: the zip stores local times, and
-# the packing fixes the time zone itself.
+#   - a SOURCE_DATE_EPOCH of the caller's is kept, also one later than the
+#     files' own times, and at the tree's time a copy gives the tree's own
+#     packages.
+# Everything runs nine hours east of UTC: the zip stores its times without
+# a zone, and the packing writes them in UTC whatever TZ says.
 set -eu
 src=$1 work=$2 debdir=$3 zip=$4
 fail() { echo "FAIL: $*"; exit 1; }
@@ -106,6 +109,19 @@ for build in "other build" "$work/elsewhere/b"; do
     cmp "$deb_one" "$deb" || fail "make deb BUILD='$build' gives another .deb than the default BUILD"
 done
 cmp "$zip_one" "$zip_two" || fail "the two copies of the tree give different zip files"
+# Beside each zip, make win32 leaves one program, the zip's own, and the two
+# builds link the same bytes (no time stamp in the header).
+for zip_path in "$zip_one" "$zip_two"; do
+    folder=$(dirname "$zip_path")
+    programs=$(cd "$folder" && echo ./*.exe)
+    [ "$programs" = ./bin2ram.exe ] || fail "make win32 leaves $programs beside $zip_path, not ./bin2ram.exe alone"
+    rm -rf "$work/unzipped"
+    python3 -m zipfile -e "$zip_path" "$work/unzipped"
+    cmp "$folder/bin2ram.exe" "$work/unzipped"/*/bin2ram.exe || fail "$folder/bin2ram.exe is not the one $zip_path holds"
+done
+cmp "$(dirname "$zip_one")/bin2ram.exe" "$(dirname "$zip_two")/bin2ram.exe" \
+    || fail "two builds of make win32 give different bin2ram.exe files"
+echo "make win32 leaves beside the zip its bin2ram.exe alone, the same from both builds"
 check_times "$changelog_time" "$deb_one" "$zip_one"
 # lintian's man page check leaves man-db's scratch files in TMPDIR.
 mkdir -p "$work/tmp"
@@ -113,10 +129,11 @@ TMPDIR="$work/tmp" lintian --fail-on error,warning "$deb_two" >"$work/lintian.lo
     || { grep -v '^running with root privileges' "$work/lintian.log"; fail "lintian warns of the .deb built under umask 077"; }
 echo "lintian: no errors and no warnings in the .deb built under umask 077"
 
-# The caller's time, packed again in the first copy; with the tree's time the
+# The caller's time, packed again in the first copy (2033 is after the files
+# were made, which dpkg-deb would leave as they are); with the tree's time the
 # packages are those built from the tree itself by the tests, from another
 # folder and another current folder.
-for epoch in 1000000000 "$tree_time"; do
+for epoch in 1000000000 2000000000 "$tree_time"; do
     (cd "$one" && SOURCE_DATE_EPOCH=$epoch make deb win32 JOBS="$jobs") >"$work/caller.log" 2>&1 \
         || { cat "$work/caller.log"; fail "make deb win32 with SOURCE_DATE_EPOCH=$epoch failed"; }
     check_times "$epoch" "$deb_one" "$zip_one"

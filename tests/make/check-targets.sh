@@ -2,9 +2,10 @@
 # check-targets.sh SOURCE_DIR WORK_DIR CASE
 # The make targets as a user types them, with the default BUILD, in a copy of
 # the tree in a folder whose path holds a space and a quote:
-#   tools    without dpkg-buildflags, dpkg-shlibdeps or file, `make deb` says
-#            in one line which command is missing and which Debian package
-#            holds it, and fails before it builds anything
+#   tools    without dpkg-buildflags, dpkg-shlibdeps, dpkg-gencontrol or
+#            dpkg-deb, `make deb` says in one line which command is missing
+#            and which Debian package holds it, and fails before it builds
+#            anything
 #   targets  `make demo`, `make install PREFIX=...` and `make deb` each write
 #            exactly the paths they print, the ones README.md names, and
 #            `make clean` removes what they made; `make install` under
@@ -24,7 +25,8 @@
 #            as root)
 #   nothing-to-do  a second `make` runs no configure step and leaves
 #            CMakeCache.txt as it was, but builds; a new CMAKE_ARGS, a
-#            changed CMakeLists.txt, `make configure`, and a configure that
+#            changed CMakeLists.txt, `make configure`, a changed
+#            CMakePresets.json, and a configure that
 #            failed last time each configure; `make test` configures when
 #            the tests were left out, and only then
 set -eu
@@ -67,7 +69,7 @@ wrote() { sed -n "s/^$1: wrote //p" "$log" | tail -n 1; }
 case $case in
 tools)
     # A PATH that has every command of this one but TOOL.
-    for tool in dpkg-buildflags dpkg-shlibdeps file; do
+    for tool in dpkg-buildflags dpkg-shlibdeps dpkg-gencontrol dpkg-deb; do
         bin=$work/path-without-$tool
         mkdir -p "$bin"
         # The PATH's folders, split at its colons alone.
@@ -222,7 +224,7 @@ nothing-to-do)
     cache=build/CMakeCache.txt
     configured() { grep -q '^-- Configuring done' "$log"; }
     # What `make -n` shows when it would configure: the sub-make's command.
-    would_configure() { grep -q "^cmake -S \. -B 'build' " "$log"; }
+    would_configure() { grep -q "^cmake -S \. --preset release -B 'build'" "$log"; }
     run make JOBS="$jobs" CMAKE_ARGS="$args" || fail "make failed"
     configured || fail "the first make did not configure"
     before=$(stat -c %y "$cache")
@@ -244,6 +246,15 @@ nothing-to-do)
     configured || fail "make after a change of CMakeLists.txt did not configure"
     run make configure CMAKE_ARGS="$args" || fail "make configure failed"
     configured || fail "make configure did not configure"
+
+    # The options are the release preset's, which CMake does not watch: a
+    # changed CMakePresets.json configures, and its option reaches the cache.
+    sed -i 's/"CMAKE_BUILD_TYPE": "Release"/"CMAKE_BUILD_TYPE": "RelWithDebInfo"/' CMakePresets.json
+    run make JOBS="$jobs" CMAKE_ARGS="$args" || fail "make after a change of CMakePresets.json failed"
+    configured || fail "make after a change of CMakePresets.json did not configure"
+    grep -qx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' "$cache" || fail "the changed preset did not reach $cache"
+    run make JOBS="$jobs" CMAKE_ARGS="$args" || fail "make failed"
+    ! configured || fail "a second make after the change of CMakePresets.json configured again"
 
     # A configure that fails (here a CMake that cannot run) leaves no
     # record of a good one, and the next make configures.

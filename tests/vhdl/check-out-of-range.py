@@ -16,7 +16,10 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 import layout  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ghdl_library  # noqa: E402
 
+# With -PDIR where the project's library serves the module (ghdl_library.py).
 FLAGS = ["-fsynopsys"]
 # Direction, R_W, the module's line that does it (from 1, as GHDL counts), the
 # statement on that line.
@@ -62,6 +65,7 @@ def main():
     work = os.path.abspath(args.dir)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
+    FLAGS.extend(ghdl_library.flags(os.path.join(work, "ieee-library")))
     demo = os.path.join(args.source, "examples", "demo.bin")
     conv = subprocess.run([os.path.abspath(args.exe), demo, "ram.vhd"], cwd=work, capture_output=True)
     if conv.returncode != 1:

@@ -1,15 +1,19 @@
 #!/bin/sh
-# check-testbench-tip.sh BIN2RAM SOURCE_DIR WORK_DIR
+# check-testbench-tip.sh BIN2RAM SOURCE_DIR WORK_DIR [--own-library]
 # The READMEs' advice for a testbench of one's own: one that copies the
 # module's "use IEEE.std_logic_unsigned.all;" and compares data_out with a
 # string fails to analyse with 'operator "=" is overloaded'; with -fexplicit,
 # or without that line, it reads the demo's first word back at address 256.
+# Where GHDL has no Synopsys packages, the project's library serves (as
+# tests/vhdl/ghdl_library.py decides), and must behave the same; with
+# --own-library, also where GHDL has the packages.
 set -eu
-exe=$1 src=$2 work=$3
+exe=$1 src=$2 work=$3 always=${4:+--always}
 fail() { echo "FAIL: $*"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
+library=$(python3 "$src/tests/vhdl/ghdl_library.py" ${always:+"$always"} "$work/ieee-library")
 status=0
 "$exe" "$src/examples/demo.bin" ram.vhd >/dev/null || status=$?
 [ "$status" -eq 1 ] || fail "bin2ram exited $status on the demo, expected 1"
@@ -38,15 +42,16 @@ begin
 end sim;
 VHDL
 }
-# simulate DIR TESTBENCH FLAGS...: all four GHDL steps in DIR; the output in
-# DIR/log.
+# simulate DIR TESTBENCH FLAGS...: all four GHDL steps in DIR, with FLAGS
+# and the library's flag; the output in DIR/log.
 simulate() {
     dir=$1 tb=$2
     shift 2
+    if [ -n "$library" ]; then set -- "$@" "$library"; fi
     mkdir -p "$dir"
-    for step in "-a $* ram.vhd" "-a $* $tb" "-e $* my_tb" "-r $* my_tb"; do
+    for step in "-a ram.vhd" "-a $tb" "-e my_tb" "-r my_tb"; do
         # shellcheck disable=SC2086
-        (cd "$dir" && ghdl $step) >>"$dir/log" 2>&1 || return 1
+        (cd "$dir" && ghdl ${step% *} "$@" ${step#* }) >>"$dir/log" 2>&1 || return 1
     done
     grep -q "word 256 read back" "$dir/log"
 }

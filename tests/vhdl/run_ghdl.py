@@ -15,6 +15,8 @@ words, and simulates ram_tb.vhd against the generated module.
 
 With --line-ends-in-name, OUTFILE's name holds each of the line ends that end
 a VHDL comment, with VHDL text after them, and the module must still pass.
+Where GHDL has no Synopsys packages, the project's library (scripts/ghdl-ieee.sh)
+serves the module; with --own-library, also where it has them.
 """
 
 import argparse
@@ -27,17 +29,24 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "lib"))
 import inputs  # noqa: E402
 import layout  # noqa: E402
+sys.path.insert(0, HERE)
+import ghdl_library  # noqa: E402
 
 FLAGS = ["-fsynopsys", "-fexplicit"]
+# -PDIR where the project's library serves the module (ghdl_library.py).
+LIBRARY = []
 TB = os.path.join(HERE, "ram_tb.vhd")
 
 # By GHDL's major version, as the READMEs and the man page quote them: the
 # first line of the refusal of 745 words, and what `ghdl --synth` does
 # (exits with 0 or not, and the line it gives).
+# Debian's GHDL 6 (with the project's library) says what GHDL 5 says.
 REFUSAL = {"2": "ram.vhd:22:24: too many elements associated",
            "5": "ram.vhd:22:24:error: too many elements associated"}
+REFUSAL["6"] = REFUSAL["5"]
 SYNTH = {"2": (False, 'latch infered for net "reg"'),
          "5": (True, 'found RAM "reg", width: 16 bits, depth: 1001')}
+SYNTH["6"] = SYNTH["5"]
 
 
 def ghdl_major():
@@ -71,7 +80,7 @@ def bin_file(count, seed):
 
 
 def ghdl(work, *args):
-    cmd = ["ghdl", args[0], *FLAGS, "--workdir=" + work, *args[1:]]
+    cmd = ["ghdl", args[0], *FLAGS, *LIBRARY, "--workdir=" + work, *args[1:]]
     return subprocess.run(cmd, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 
 
@@ -83,6 +92,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--case", choices=["pass", "reject", "corrupt", "synth"], default="pass")
     ap.add_argument("--line-ends-in-name", action="store_true")
+    ap.add_argument("--own-library", action="store_true", help="the project's library wherever GHDL runs")
     ap.add_argument("--docs", nargs="*", default=[], help="documents that quote GHDL (--case reject, synth)")
     opts = ap.parse_args()
     out = "ram\nend;\rlibrary x;\vuse x.y;\f.vhd" if opts.line_ends_in_name else "ram.vhd"
@@ -90,6 +100,7 @@ def main():
     work = os.path.abspath(opts.dir)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
+    LIBRARY[:] = ghdl_library.flags(os.path.join(work, "ieee-library"), opts.own_library)
     data = bin_file(opts.words, opts.seed)
     with open(os.path.join(work, "prog.bin"), "wb") as f:
         f.write(data)
@@ -130,7 +141,7 @@ def main():
         return 0
 
     if opts.case == "synth":
-        res = subprocess.run(["ghdl", "--synth", *FLAGS, "--workdir=" + work, "ram.vhd", "-e", "ram_module"],
+        res = subprocess.run(["ghdl", "--synth", *FLAGS, *LIBRARY, "--workdir=" + work, "ram.vhd", "-e", "ram_module"],
                              cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         major = ghdl_major()
         print("GHDL %s: ghdl --synth exited with %d: %s" % (major, res.returncode, res.stderr.splitlines()[:1]))
@@ -167,7 +178,7 @@ def main():
 
     for step in (["-a", "ram.vhd"], ["-a", TB], ["-e", "ram_tb"], ["-r", "ram_tb"]):
         res = ghdl(work, *step)
-        print("$ ghdl %s %s %s" % (step[0], " ".join(FLAGS), " ".join(step[1:])))
+        print("$ ghdl %s %s %s" % (step[0], " ".join(FLAGS + LIBRARY), " ".join(step[1:])))
         print(res.stdout, end="")
         if res.returncode != 0:
             if bad is not None and step[0] == "-r":

@@ -38,8 +38,9 @@ run, the PATH line for one window, the call of convert.bat, and its batch
 tests of the status (the usual "if errorlevel 1" is true on success and
 false on failure; the two forms it recommends are true on success only).
 So do its facts: the word count of examples\\demo.bin, what cmd's
-"> ram.vhd" and "> prog.bin" leave, the forms to use instead, and what call
-makes of a % in a name.
+"> ram.vhd", "> ram.vhd 2>&1" and "> prog.bin" leave, the forms to use
+instead, what a pipe into "more >> prog.bin" adds to the program, and what call makes of a % in a name and of one in the bin2ram
+folder's own path, with the way out it gives.
 
 cmd's redirections of standard output: no progress byte lands in INFILE
 or OUTFILE, and a log of both streams ("> log.txt 2>&1") holds the
@@ -109,21 +110,23 @@ def file_size_limit(size):
     return limit
 
 
-def cmd(folder, line, file_size=None):
+def cmd(folder, line, file_size=None, env=None):
     """Runs LINE in Wine's cmd with FOLDER as the current folder; FILE_SIZE
-    limits the size of the files it writes. The prefix's persistent server,
-    which writes the registry, was started without that limit."""
+    limits the size of the files it writes, and ENV adds variables to the
+    environment it starts with, as the user's own settings would. The
+    prefix's persistent server, which writes the registry, was started
+    without that limit."""
     return subprocess.run(["wine", "cmd", "/c", "cd /d %s && %s" % (windows_path(folder), line)],
-                          capture_output=True, timeout=120,
+                          capture_output=True, timeout=120, env=dict(os.environ, **env) if env else None,
                           preexec_fn=file_size_limit(file_size) if file_size else None)
 
 
-def batch(folder, lines, file_size=None):
+def batch(folder, lines, file_size=None, env=None):
     """Runs LINES as a batch file of FOLDER, from FOLDER."""
     script = folder / "session.bat"
     script.write_bytes(("@echo off\r\n" + "\r\n".join(lines) + "\r\n").encode("latin-1"))
     try:
-        return cmd(folder, "session.bat", file_size)
+        return cmd(folder, "session.bat", file_size, env)
     finally:
         script.unlink(missing_ok=True)
 
@@ -489,6 +492,30 @@ def readme_redirect_infile(place):
                 "as said" if written == module else first_difference(written, module)))
 
 
+def readme_pipe_infile(place):
+    """What README.txt says of a pipe into a program that adds to INFILE:
+    the run converts, the progress lines end up at the end of prog.bin, and
+    the next run reads them as words."""
+    text = " ".join((place.root / "README.txt").read_text("ascii").split())
+    said = re.search(r'"(bin2ram prog\.bin ram\.vhd \| more >> prog\.bin)" converts, and then more adds the progress '
+                     r'lines to prog\.bin, as it would any text, and the next run reads them as words\.', text)
+    if not said:
+        fail("README.txt does not say what a pipe into a program that adds to prog.bin leaves")
+    work = stdout_folder(place)
+    run = batch(work, [said.group(1).replace("bin2ram ", "bin2ram.exe ", 1)])
+    grown = (work / "prog.bin").read_bytes()
+    told = crlf(progress(6, "prog.bin", "ram.vhd"))
+    print("README.txt: %s; prog.bin grew by %d bytes" % (said.group(1), len(grown) - len(place.demo)))
+    if grown != place.demo + told or (work / "ram.vhd").read_bytes() != place.z.module("ram.vhd"):
+        fail("README.txt's %s: prog.bin %s, %r" % (said.group(1), first_difference(grown, place.demo + told),
+                                                   run.stderr))
+    batch(work, ["bin2ram.exe prog.bin next.vhd >nul"])
+    words = inputs.split_words(grown)
+    if len(words) <= len(place.z.demo_words) \
+            or (work / "next.vhd").read_bytes() != place.z.model.file(b"next.vhd", words, b"\r\n"):
+        fail("the next run on the grown prog.bin did not read the progress lines as words")
+
+
 def readme_call_percent(place):
     """README.txt's "call" of convert.bat with a % in OUTFILE: "100%%.vhd"
     reaches bin2ram as 100.vhd, which it overwrites and convert.bat deletes
@@ -515,6 +542,71 @@ def readme_call_percent(place):
     if left or not kept or ("bin2ram exited with %s" % status).encode() not in run.stderr:
         fail("README.txt's %s: %s %s, %s %s; %r" % (line, reached, "is left" if left else "is gone", meant,
                                                     "kept" if kept else "changed", run.stderr))
+
+
+def readme_call_percent_folder(place):
+    """README.txt's call of convert.bat with a % in the bin2ram folder's
+    own path: call drops it, finds no convert.bat, and the batch file goes
+    to failed with bin2ram never run. B2R comes from the environment, as
+    the user's own settings would give it. And the way out that it gives:
+    the folder on the Path (WINEPATH, Wine's addition to it), bin2ram run
+    without call and tested by the first of the two forms, which converts.
+    (Wine 8's cmd, unlike Windows', scans a variable's value for % once
+    more wherever it is expanded, so that under Wine alone even
+    "%B2R%\\bin2ram" without call would lose the %.)"""
+    text = readme_text(place)
+    flat = " ".join(text.split())
+    said = re.search(r'A % in the path of the bin2ram folder itself goes the same way\. With B2R set to a folder '
+                     r'such as (\S+% off\\bin2ram), "call" drops that % from (call "%B2R%\\examples\\convert\.bat" '
+                     r'prog\.bin ram\.vhd) so that it finds no convert\.bat, and "(if errorlevel 1 goto failed)" goes '
+                     r'to failed without bin2ram having run\. .*? Or add that folder to your Path and run bin2ram '
+                     r'itself, without "call", testing its status with the first of the two forms in "Testing for '
+                     r'success in a batch file" \((if %ERRORLEVEL% EQU 1)\)', flat)
+    if not said:
+        fail("README.txt does not say what call does to a % in the bin2ram folder's path, and what to do")
+    _, line, test, first = said.groups()
+    call = block_starting(readme_blocks(readme_section(text, "EXAMPLES\\CONVERT.BAT")), r"set \"B2R=",
+                          "the call of convert.bat")
+    if line not in call or test not in call:
+        fail("README.txt's call of convert.bat %s is not the line it says a %% breaks: %s" % (call, line))
+    tests = re.findall(r"^    (bin2ram prog\.bin ram\.vhd)\n    (if %ERRORLEVEL% EQU 1 echo bin2ram succeeded)$",
+                       readme_section(text, "TESTING FOR SUCCESS IN A BATCH FILE"), re.M)
+    if len(tests) != 1 or not tests[0][1].startswith(first):
+        fail("README.txt's first form of the test for success is not %r" % first)
+    root = place.z.extract_all(place.work / "50% off")
+    folder = {"B2R": windows_path(root)}
+    tail = ["echo converted", "exit /b 0", ":failed", "echo failed", "exit /b 1"]
+    run = batch(place.project, call[1:] + tail, env=folder)
+    print("README.txt: %s with B2R=%s: status %d; %s" % (" / ".join(call[1:]), folder["B2R"], run.returncode,
+                                                          shown(run)))
+    made = (place.project / "ram.vhd").exists()
+    if run.returncode != 1 or not run.stdout.endswith(b"failed\r\n") or b"bin2ram exited" in run.stderr or made:
+        fail("README.txt's call of convert.bat from a folder with a %%: status %d, %r, %r, ram.vhd %s"
+             % (run.returncode, run.stdout, run.stderr, "made" if made else "not made"))
+    run = batch(place.project, list(tests[0]), env={"WINEPATH": folder["B2R"]})
+    print("README.txt: %s with the folder on the Path: %s" % (" / ".join(tests[0]), shown(run) or "no message"))
+    if not run.stdout.endswith(b"bin2ram succeeded\r\n") \
+            or (place.project / "ram.vhd").read_bytes() != place.z.module("ram.vhd"):
+        fail("README.txt's way out of a %% in the folder's path does not convert: %r, %r" % (run.stdout, run.stderr))
+
+
+def readme_redirect_log_outfile(place):
+    """What README.txt says at -3 of "> ram.vhd 2>&1": the message, in
+    place of the module, is all that ram.vhd holds."""
+    text = " ".join((place.root / "README.txt").read_text("ascii").split())
+    said = re.search(r'With "2>&1" added, as in "(bin2ram prog\.bin ram\.vhd > ram\.vhd 2>&1)", ram\.vhd then holds '
+                     r'this message in place of the module\.', text)
+    entry = re.search(r"Error: Outfile allocation failed \((-\d)\) .*?" + re.escape(said.group(0)) if said else "$^",
+                      text)
+    if not said or not entry:
+        fail("README.txt does not say at -3 what \"> ram.vhd 2>&1\" leaves")
+    work = stdout_folder(place)
+    (work / "ram.vhd").write_bytes(STALE)
+    run = batch(work, [said.group(1).replace("bin2ram ", "bin2ram.exe ", 1), "echo %ERRORLEVEL%"])
+    got = (work / "ram.vhd").read_bytes()
+    print("README.txt: %s; it ends in %s, ram.vhd holds %r" % (said.group(1), run.stdout.decode().strip(), got))
+    if run.stdout != entry.group(1).encode() + b"\r\n" or got != crlf(MSG_OUT) or run.stderr:
+        fail("README.txt's %s: status %r, ram.vhd %r, %r" % (said.group(1), run.stdout, got[:80], run.stderr))
 
 
 def readme_batch_tests(place, infile, status):
@@ -632,8 +724,14 @@ def checks() -> List[Check]:
               readme_redirect_outfile),
         Check("readme-redirect-infile", "README.txt's \"> prog.bin\" and the two forms it gives instead",
               readme_redirect_infile),
+        Check("readme-pipe-infile", "README.txt's \"| more >> prog.bin\": the progress added to prog.bin",
+              readme_pipe_infile),
         Check("readme-call-percent", "README.txt's call of convert.bat with a % in OUTFILE",
               readme_call_percent),
+        Check("readme-call-percent-folder", "README.txt's call of convert.bat from a folder with a %, and its way out",
+              readme_call_percent_folder),
+        Check("readme-redirect-log-outfile", "README.txt's \"> ram.vhd 2>&1\" at -3: the message in ram.vhd",
+              readme_redirect_log_outfile),
 
         # INFILE, bin2ram's status
         Check("readme-batch-tests-success", "README.txt's batch tests after a success",

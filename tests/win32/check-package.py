@@ -124,7 +124,7 @@ def check_zip(zip_path, source, version):
     if outside:
         fail("entries outside the folder %s/: %s" % (folder, outside))
     # In the order of their names, whatever order the file system the zip
-    # was packed on lists the staged folders in (cmake/cpack_post_build.cmake).
+    # was packed on lists the staged folders in (scripts/make-zip.py).
     if z.namelist() != sorted(z.namelist()):
         fail("the zip's entries are not in the order of their names: %s" % z.namelist())
     names = sorted(n[len(folder) + 1:] for n in z.namelist() if not n.endswith("/"))

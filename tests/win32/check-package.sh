@@ -1,10 +1,11 @@
 #!/bin/sh
 # check-package.sh BUILD_DIR SOURCE_DIR VERSION
-# The Windows program of the zip BUILD_DIR/bin2ram-VERSION-win32.zip is a
-# PE32 console program that imports only KERNEL32 and msvcrt (a MinGW
-# runtime DLL would not be there on the user's machine, and each further
-# system DLL adds to every start-up) and is TERMINAL_SERVER_AWARE, as the
-# Windows toolchain's own linker makes a console program. check-package.py
+# The Windows program of the zip BUILD_DIR/bin2ram-VERSION-win32.zip is the
+# build's BUILD_DIR/bin2ram.exe, byte for byte, and a PE32 console program
+# that imports only KERNEL32 and msvcrt (a MinGW runtime DLL would not be
+# there on the user's machine, and each further system DLL adds to every
+# start-up) and is TERMINAL_SERVER_AWARE, as the Windows toolchain's own
+# linker makes a console program. check-package.py
 # checks its manifest and version resource, the zip's folder and files, and
 # README.txt, also against the functions the program imports.
 set -eu
@@ -16,12 +17,18 @@ unpacked=$dir/package-check
 rm -rf "$unpacked"
 python3 -m zipfile -e "$zip" "$unpacked"
 exe=$unpacked/bin2ram-$version-win32/bin2ram.exe
+# The program that the build leaves beside the zip, which the Wine tests
+# run, is the one the zip holds, stripped.
+cmp "$exe" "$dir/bin2ram.exe" || { echo "FAIL: $dir/bin2ram.exe is not the zip's bin2ram.exe ($(wc -c <"$dir/bin2ram.exe") and $(wc -c <"$exe") bytes)"; exit 1; }
 # objdump's report in a file, read by each check in turn: a pipe from echo
 # into grep -q, which stops at its first match, makes echo fail.
 headers=$dir/package-headers.txt
 i686-w64-mingw32-objdump -p "$exe" >"$headers"
 grep -q 'file format pei-i386' "$headers" || { echo "FAIL: $exe is not PE32 (i386)"; exit 1; }
 grep -q 'Subsystem.*(Windows CUI)' "$headers" || { echo "FAIL: $exe is not a console program"; exit 1; }
+# Its symbols and debug information, twice the size of the program, are
+# nothing to a user.
+grep -q '^[[:space:]]*symbols stripped$' "$headers" || { echo "FAIL: $exe is not stripped"; exit 1; }
 # objdump lists the DllCharacteristics flags one to a line below the value.
 flags=$(sed -n '/^DllCharacteristics/,/^[A-Za-z]/p' "$headers")
 echo "$flags"

@@ -4,9 +4,10 @@
 // INFILE after INFILE was opened, OUTFILE's share modes as other programs
 // meet them, an OUTFILE that another program holds told from standard output
 // by its name, an INFILE whose identity cannot be read (a stand-in for the
-// one system call, below), and standard input that a Unix shell redirected
-// from OUTFILE (run-unit.sh), which Wine 8 gives no file information and
-// Wine 10 its file index with a volume serial of 0.
+// one system call, below), OUTFILE whose file type cannot be read at its
+// truncation (a stand-in for another), and standard input that a Unix
+// shell redirected from OUTFILE (run-unit.sh), which Wine 8 gives no file
+// information and Wine 10 its file index with a volume serial of 0.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 #include <string>
 
 #include "file_system.hpp"
+#include "platform_file_system.hpp"
 #include "windows/file_identity.hpp"
 
 static void PrintTo(sameness answer, std::ostream* os)
@@ -67,6 +69,32 @@ extern "C" decltype(&GetFileInformationByHandle) file_information_import __asm__
     "__imp__GetFileInformationByHandle@8");
 #endif
 decltype(&GetFileInformationByHandle) file_information_import = file_information;
+
+namespace {
+
+// GetFileType fails for this handle alone, as for a handle that the system
+// cannot query; null for none. The same stand-in at link time as above.
+HANDLE untyped = nullptr;
+
+DWORD WINAPI file_type(HANDLE file)
+{
+    if (file != nullptr && file == untyped) {
+        SetLastError(ERROR_INVALID_FUNCTION);
+        return FILE_TYPE_UNKNOWN;
+    }
+    static const auto real = reinterpret_cast<decltype(&GetFileType)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFileType")));
+    return real(file);
+}
+
+}  // namespace
+
+#ifdef _WIN64
+extern "C" decltype(&GetFileType) file_type_import __asm__("__imp_GetFileType");
+#else
+extern "C" decltype(&GetFileType) file_type_import __asm__("__imp__GetFileType@4");
+#endif
+decltype(&GetFileType) file_type_import = file_type;
 
 namespace {
 
@@ -291,6 +319,65 @@ TEST(OpenOutput, InfileWhoseIdentityCannotBeReadIsRefused)
     EXPECT_EQ(new_after, "");
     EXPECT_EQ(readable.status, output_status::opened);
 }
+
+// OUTFILE, opened as the program opens it and holding an older, longer
+// file, truncated before the module is written. A file whose type cannot be
+// read may be a file on disk: it must fail, or the old tail would stay
+// behind the shorter module. NUL is no file on disk and is left as it is.
+struct truncation_case {
+    const char* name;
+    const wchar_t* file;  // in the test's folder, or a device
+    bool type_fails;
+    bool truncated;
+    const char* after;  // what the file holds afterwards; null for a device
+};
+
+void PrintTo(const truncation_case& c, std::ostream* os) { *os << c.name; }
+
+class TruncateOutput : public ::testing::TestWithParam<truncation_case> {};
+
+constexpr char older[] = "an older and longer module\n";
+
+TEST_P(TruncateOutput, FailsUnlessItKnowsWhatItTruncates)
+{
+    const truncation_case& c = GetParam();
+    const fs::path dir = temp_folder();
+    ASSERT_FALSE(dir.empty());
+    const bool device = c.after == nullptr;
+    const fs::path name = device ? fs::path(c.file) : dir / c.file;
+    if (!device)
+        std::ofstream(name, std::ios::binary) << older;
+    const untruncated_output out = open_untruncated(name);
+    ASSERT_NE(out.stream, nullptr);
+    const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out.stream)));
+    untyped = c.type_fails ? file : nullptr;
+    SetLastError(NO_ERROR);
+    const DWORD type = GetFileType(file);
+    const DWORD type_error = GetLastError();
+    const bool truncated = truncate_output(out.stream);
+    untyped = nullptr;
+    std::fclose(out.stream);
+    const std::string after = device ? std::string() : contents(name);
+    fs::remove_all(dir);
+    if (c.type_fails) {
+        ASSERT_EQ(type_error, static_cast<DWORD>(ERROR_INVALID_FUNCTION))
+            << "the stand-in for GetFileType is not the one the program calls";
+    } else {
+        ASSERT_EQ(type, static_cast<DWORD>(device ? FILE_TYPE_CHAR : FILE_TYPE_DISK));
+    }
+    EXPECT_EQ(truncated, c.truncated);
+    if (!device) {
+        EXPECT_EQ(after, c.after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, TruncateOutput,
+    ::testing::Values(truncation_case{"file_on_disk_is_emptied", L"old.vhd", false, true, ""},
+                      truncation_case{"type_that_cannot_be_read_fails_untouched", L"old.vhd", true, false,
+                                      older},
+                      truncation_case{"device_is_left_alone", L"NUL", false, true, nullptr}),
+    [](const ::testing::TestParamInfo<truncation_case>& info) { return std::string(info.param.name); });
 
 // Standard input, which run-unit.sh redirected by a Unix shell from a file
 // on drive C: (whose serial Wine never gives as 0), opened as OUTFILE with

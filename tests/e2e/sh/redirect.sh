@@ -5,6 +5,7 @@
 #   >  >>  1<>   standard output to FILE, appended to it, read-write on it
 #   >&           standard output and error to FILE
 #   |  |&        standard output (|&: and error) through a pipe into FILE
+#   |tee-a       standard output through a pipe into tee -a FILE
 #   >>ro         appended to FILE, which is then made read-only, so that
 #                only the shell could open it for writing
 #   >>wo         appended to FILE, which is write-only (0200) while PROGRAM
@@ -26,6 +27,10 @@ case $how in
     ;;
 '|&')
     { "$@" 2>&1; echo $? >status; } | cat >"$file"
+    exit "$(cat status)"
+    ;;
+'|tee-a')
+    { "$@"; echo $? >status; } | tee -a "$file" >/dev/null
     exit "$(cat status)"
     ;;
 '>>ro') exec >>"$file" && chmod a-w "$file" && exec "$@" ;;
