@@ -506,7 +506,11 @@ def readme_pipe_infile(place):
     grown = (work / "prog.bin").read_bytes()
     told = crlf(progress(6, "prog.bin", "ram.vhd"))
     print("README.txt: %s; prog.bin grew by %d bytes" % (said.group(1), len(grown) - len(place.demo)))
-    if grown != place.demo + told or (work / "ram.vhd").read_bytes() != place.z.module("ram.vhd"):
+    # Wine 10's more ends what it copies with a blank line, Wine 8's does
+    # not: line ends after the progress are more's, and no word.
+    added = grown[len(place.demo + told):] if grown.startswith(place.demo + told) else None
+    if added is None or added.replace(b"\r\n", b"") \
+            or (work / "ram.vhd").read_bytes() != place.z.module("ram.vhd"):
         fail("README.txt's %s: prog.bin %s, %r" % (said.group(1), first_difference(grown, place.demo + told),
                                                    run.stderr))
     batch(work, ["bin2ram.exe prog.bin next.vhd >nul"])
