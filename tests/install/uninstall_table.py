@@ -444,7 +444,7 @@ CASES = [
          layout=mkdirs("shared"), tamper=chmod("shared", 0o007), succeeds=False, stays=WHOLE,
          says=("writable by its group or by others (mode 007)",)),
     Case("folder-mode-000", "a folder of root's of mode 000 on the way of root's uninstall: uninstalled",
-         "{top}/shared/p", layout=mkdirs("shared"), tamper=chmod("shared", 0o000)),
+         "{top}/shared/p", layout=mkdirs("shared"), tamper=chmod("shared", 0o000), as_root=True),
     Case("folder-mode-000-other", "a folder of mode 000 on the way of the other user's uninstall of their "
          "install: refused, as they may not look into it", "{top}/shared/p", layout=mkdirs("shared"),
          tamper=then(give("shared/p", OTHER, whole=True), chmod("shared", 0o000)), uninstall_as=OTHER,
